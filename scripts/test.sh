@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything, and runs every test:
+#   native (g++), native under AddressSanitizer + UBSan, and the Win32
+#   build under Wine against the real kernel32, GDI and USER.
+set -euo pipefail
+PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$PT_ROOT"
+bash scripts/setup.sh
+. scripts/wine_env.sh
+. scripts/build.sh
+
+echo "== native build and tests"
+pt_build native
+ctest --test-dir build/native -j "$(nproc)" --output-on-failure
+
+echo "== native build under AddressSanitizer and UBSan"
+pt_build sanitize -DPT_SANITIZE=ON
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/sanitize -j "$(nproc)" --output-on-failure
+
+echo "== Win32 build, tests under Wine"
+pt_build win32 --toolchain "$PT_ROOT/cmake/mingw-i686.cmake"
+trap pt_wine_stop EXIT
+pt_wine_start
+ctest --test-dir build/win32 -j "$(nproc)" --timeout 120 --output-on-failure
+echo "== all tests passed"

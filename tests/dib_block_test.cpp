@@ -1,0 +1,173 @@
+// The DIB block: layout of new blocks, the measuring functions, and the
+// sizes that must be refused.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+#include "dibutil.h"
+#include "memcheck.h"
+#include "pictures.h"
+
+namespace {
+
+struct LayoutCase {
+  const char* what;
+  int32_t width, height;
+  uint16_t askedBits;
+  uint16_t bitCount;     // normalised, as stored in the header
+  uint32_t tableBytes;
+  uint32_t stride;
+  uint32_t blockSize;
+};
+
+const LayoutCase kLayouts[] = {
+    {"1x1: one padding byte", 1, 1, 24, 24, 0, 4, 44},
+    {"2x3: two padding bytes", 2, 3, 24, 24, 0, 8, 64},
+    {"4x2: no padding", 4, 2, 24, 24, 0, 12, 64},
+    {"5x1: padding after 15 bytes", 5, 1, 24, 24, 0, 16, 56},
+    {"3 wide: three padding bytes", 3, 2, 24, 24, 0, 12, 64},
+    {"8-bit: 256-entry table", 10, 2, 8, 8, 1024, 12, 1088},
+    {"32 falls back to 4 bits", 10, 1, 32, 4, 64, 8, 112},
+    {"16 becomes 24 bits", 10, 1, 16, 24, 0, 32, 72},
+    {"0 becomes 1 bit", 10, 1, 0, 1, 8, 4, 52},
+    {"2 becomes 4 bits", 9, 1, 2, 4, 64, 8, 112},
+    {"5 becomes 8 bits", 1, 1, 5, 8, 1024, 4, 1068},
+    {"65535 falls back to 4 bits", 1, 1, 65535, 4, 64, 4, 108},
+    {"zero width: header only", 0, 5, 24, 24, 0, 0, 40},
+    {"zero height: header only", 7, 0, 24, 24, 0, 24, 40},
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.what; }
+
+class DibLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(DibLayout, HeaderTableAndRowsAsSpecified) {
+  const LayoutCase& c = GetParam();
+  MemCheck before = MemCheckRead();
+  DibHandle dib = DibCreate(c.width, c.height, c.askedBits);
+  ASSERT_NE(dib, nullptr) << c.what;
+  EXPECT_EQ(GlobalSize(dib), c.blockSize) << c.what;
+  EXPECT_EQ(GlobalFlags(dib) & GMEM_LOCKCOUNT, 0u) << "handed over unlocked";
+
+  std::vector<uint8_t> bytes = DibBytes(dib);
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  EXPECT_EQ(header.biSize, 40u);
+  EXPECT_EQ(header.biWidth, c.width);
+  EXPECT_EQ(header.biHeight, c.height);
+  EXPECT_EQ(header.biPlanes, 1);
+  EXPECT_EQ(header.biBitCount, c.bitCount) << c.what;
+  EXPECT_EQ(header.biCompression, 0u);
+  EXPECT_EQ(header.biSizeImage, 0u);
+  EXPECT_EQ(header.biXPelsPerMeter, 0);
+  EXPECT_EQ(header.biYPelsPerMeter, 0);
+  EXPECT_EQ(header.biClrUsed, 0u);
+  EXPECT_EQ(header.biClrImportant, 0u);
+  EXPECT_EQ(DibColorTableSize(bytes.data()), c.tableBytes) << c.what;
+  EXPECT_EQ(DibPixels(bytes.data()) - bytes.data(), ptrdiff_t(40 + c.tableBytes));
+  EXPECT_EQ(40 + c.tableBytes + c.stride * uint32_t(c.height), c.blockSize);
+  for (size_t i = 40; i < bytes.size(); ++i) {
+    ASSERT_EQ(bytes[i], 0) << c.what << ": byte " << i << " of a new block";
+  }
+  GlobalFree(dib);
+  MemCheck after = MemCheckRead();
+  EXPECT_EQ(after.liveBlocks, before.liveBlocks);
+  EXPECT_EQ(after.liveLocks, before.liveLocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DibLayout, ::testing::ValuesIn(kLayouts));
+
+TEST(DibBlock, Stride24MatchesTheGeneralRule) {
+  for (int32_t width = 0; width < 70; ++width) {
+    EXPECT_EQ(DibStride24(width), ((24u * uint32_t(width) + 31) >> 5) * 4) << width;
+  }
+}
+
+// Headers held in ordinary memory, as the GDI half measures them.
+TEST(DibBlock, MeasuresInfoAndCoreHeaders) {
+  alignas(4) uint8_t info[40] = {};
+  BITMAPINFOHEADER header{};
+  header.biSize = 40;
+  header.biBitCount = 24;
+  header.biClrUsed = 12;  // counts even at 24 bits
+  std::memcpy(info, &header, sizeof header);
+  EXPECT_EQ(DibColorCount(info), 12);
+  EXPECT_EQ(DibColorTableSize(info), 48);
+  EXPECT_EQ(DibPixels(info) - info, 88);
+
+  BITMAPCOREHEADER core{};
+  core.bcSize = 12;
+  core.bcBitCount = 8;
+  EXPECT_EQ(DibColorCount(&core), 256);
+  EXPECT_EQ(DibColorTableSize(&core), 768);
+  EXPECT_EQ(DibPixels(&core) - reinterpret_cast<uint8_t*>(&core), 780);
+
+  const struct {
+    uint16_t bits;
+    uint16_t count;
+  } kCounts[] = {{0, 0}, {1, 2}, {2, 0}, {4, 16}, {8, 256}, {16, 0}, {24, 0}, {32, 0}};
+  for (auto c : kCounts) {
+    header.biClrUsed = 0;
+    header.biBitCount = c.bits;
+    EXPECT_EQ(DibColorCount(&header), c.count) << c.bits << " bits, info header";
+    core.bcBitCount = c.bits;
+    EXPECT_EQ(DibColorCount(&core), c.count) << c.bits << " bits, core header";
+    EXPECT_EQ(DibColorTableSize(&core), c.count * 3);
+  }
+}
+
+TEST(DibBlock, RefusesSizesThatDoNotFitAndNegativeOnes) {
+  const struct {
+    const char* what;
+    int32_t width, height;
+    uint16_t bits;
+  } kRefused[] = {
+      {"negative width", -1, 5, 24},
+      {"negative height", 5, -1, 24},
+      {"INT_MIN height", 1, INT_MIN, 24},
+      {"row bits past 32 bits", INT_MAX, 1, 24},
+      {"stride x height past 32 bits", 65536, 65536, 24},
+      {"header + rows one word past 32 bits", 1, 1073741823, 24},
+      {"1-bit rows past 32 bits", INT_MAX, INT_MAX, 1},
+  };
+  MemCheck before = MemCheckRead();
+  for (auto c : kRefused) {
+    EXPECT_EQ(DibCreate(c.width, c.height, c.bits), nullptr) << c.what;
+  }
+  EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks);
+}
+
+TEST(DibBlock, FailedAllocationGivesNullAndNoBlock) {
+  MemCheck before = MemCheckRead();
+  MemCheckFailAt(1);
+  EXPECT_EQ(DibCreate(4, 4, 24), nullptr);
+  EXPECT_EQ(MemCheckFailedCalls(), 1);
+  MemCheckFailAt(0);
+  MemCheck after = MemCheckRead();
+  EXPECT_EQ(after.liveBlocks, before.liveBlocks);
+  EXPECT_EQ(after.liveLocks, before.liveLocks);
+}
+
+TEST(DibBlock, LockPixelsRefusesABlockTooSmallForItsSize) {
+  DibHandle dib = DibCreate(5, 2, 24);
+  ASSERT_NE(dib, nullptr);
+  MemCheck before = MemCheckRead();
+  uint8_t* rows = DibLockPixels24(dib, 5, 2);
+  ASSERT_NE(rows, nullptr);
+  GlobalUnlock(dib);
+  EXPECT_EQ(DibLockPixels24(dib, 5, 3), nullptr) << "one row more than the block holds";
+  EXPECT_EQ(DibLockPixels24(dib, 6, 2), nullptr) << "one pixel a row more";
+  EXPECT_EQ(DibLockPixels24(dib, INT_MAX, INT_MAX), nullptr);
+  EXPECT_EQ(DibLockPixels24(dib, -1, 2), nullptr);
+  EXPECT_EQ(DibLockPixels24(nullptr, 1, 1), nullptr);
+  // A damaged header whose table would lie past the block.
+  BITMAPINFOHEADER* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+  header->biClrUsed = 60000;
+  GlobalUnlock(dib);
+  EXPECT_EQ(DibLockPixels24(dib, 5, 2), nullptr);
+  EXPECT_EQ(MemCheckRead().liveLocks, before.liveLocks) << "every refusal unlocks";
+  GlobalFree(dib);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// The five lossless transforms: literal results on pictures with padding,
+// inverse pairs, the null source, modes out of range and failed allocation.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "memcheck.h"
+#include "orthogonal.h"
+#include "pictures.h"
+#include "trans_error.h"
+
+namespace {
+
+DibHandle Transform(DibHandle source, int32_t width, int32_t height, TransformMode mode) {
+  return mode <= kFlipVertical ? FlipDib(source, width, height, mode)
+                               : QuarterTurnDib(source, width, height, mode);
+}
+
+struct LetterCase {
+  const char* what;
+  const char* source;
+  TransformMode mode;
+  int32_t destWidth, destHeight;
+  const char* expected;
+};
+
+// Top row A B C D E, bottom row F G H I J: 16-byte rows with one padding
+// byte, so a wrong stride or a read of the padding shows.
+const LetterCase kLetterCases[] = {
+    {"5x2 mirror left-right", "ABCDE/FGHIJ", kFlipHorizontal, 5, 2, "EDCBA/JIHGF"},
+    {"5x2 mirror top-bottom", "ABCDE/FGHIJ", kFlipVertical, 5, 2, "FGHIJ/ABCDE"},
+    {"5x2 quarter turn clockwise", "ABCDE/FGHIJ", kRotate90, 2, 5, "FA/GB/HC/ID/JE"},
+    {"5x2 half turn", "ABCDE/FGHIJ", kRotate180, 5, 2, "JIHGF/EDCBA"},
+    {"5x2 quarter turn counter-clockwise", "ABCDE/FGHIJ", kRotate270, 2, 5, "EJ/DI/CH/BG/AF"},
+    {"4x3 (no source padding) turned: 12-byte rows", "ABCD/EFGH/IJKL", kRotate90, 3, 4,
+     "IEA/JFB/KGC/LHD"},
+    {"4x3 turned the other way", "ABCD/EFGH/IJKL", kRotate270, 3, 4, "DHL/CGK/BFJ/AEI"},
+    {"3x3 half turn", "ABC/DEF/GHI", kRotate180, 3, 3, "IHG/FED/CBA"},
+    {"1x1 mirror", "A", kFlipHorizontal, 1, 1, "A"},
+    {"1x1 flip", "A", kFlipVertical, 1, 1, "A"},
+    {"1x1 turn", "A", kRotate90, 1, 1, "A"},
+    {"1x1 half turn", "A", kRotate180, 1, 1, "A"},
+    {"1x1 other turn", "A", kRotate270, 1, 1, "A"},
+    {"1x3 column turned", "A/B/C", kRotate90, 3, 1, "CBA"},
+    {"3x1 row turned back", "ABC", kRotate270, 1, 3, "C/B/A"},
+};
+
+void PrintTo(const LetterCase& c, std::ostream* out) { *out << c.what; }
+
+class OrthoLetters : public ::testing::TestWithParam<LetterCase> {};
+
+TEST_P(OrthoLetters, MovesEveryPixelWhereTheModeSays) {
+  const LetterCase& c = GetParam();
+  Picture24 picture = LetterPicture(c.source);
+  DibHandle source = DibFromPicture(picture, 0xA5);
+  std::vector<uint8_t> sourceBefore = DibBytes(source);
+  MemCheck before = MemCheckRead();
+  gImageTransError = 1234;
+
+  DibHandle dest = Transform(source, picture.width, picture.height, c.mode);
+  ASSERT_NE(dest, nullptr);
+  EXPECT_EQ(gImageTransError, kTransOK);
+  const BITMAPINFOHEADER* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(dest));
+  EXPECT_EQ(header->biWidth, c.destWidth);
+  EXPECT_EQ(header->biHeight, c.destHeight);
+  EXPECT_EQ(header->biBitCount, 24);
+  GlobalUnlock(dest);
+  EXPECT_EQ(GlobalSize(dest), 40 + DibStride24(c.destWidth) * uint32_t(c.destHeight));
+  EXPECT_EQ(LetterRows(PictureFromDib(dest, c.destWidth, c.destHeight)), c.expected) << c.what;
+  EXPECT_TRUE(DibPaddingIsZero(dest, c.destWidth, c.destHeight))
+      << c.what << ": the source's 0xA5 padding must not reach the destination";
+  EXPECT_EQ(DibBytes(source), sourceBefore) << "the source is only read";
+  MemCheck after = MemCheckRead();
+  EXPECT_EQ(after.liveBlocks, before.liveBlocks + 1) << "one allocation: the destination";
+  EXPECT_EQ(after.liveLocks, before.liveLocks);
+  GlobalFree(dest);
+  GlobalFree(source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OrthoLetters, ::testing::ValuesIn(kLetterCases));
+
+// Round trips on random pictures of every padding length, paired with the
+// literal cases above (a copy straight through would pass these alone).
+TEST(Ortho, InversePairsGiveBackTheSource) {
+  const struct {
+    TransformMode first, second;
+  } kPairs[] = {{kFlipHorizontal, kFlipHorizontal}, {kFlipVertical, kFlipVertical},
+                {kRotate180, kRotate180}, {kRotate90, kRotate270}, {kRotate270, kRotate90}};
+  for (int32_t width = 1; width <= 6; ++width) {
+    for (int32_t height = 1; height <= 5; ++height) {
+      Picture24 picture = RandomPicture(width, height, uint32_t(width * 31 + height));
+      DibHandle source = DibFromPicture(picture);
+      for (auto pair : kPairs) {
+        bool swap = pair.first == kRotate90 || pair.first == kRotate270;
+        DibHandle middle = Transform(source, width, height, pair.first);
+        DibHandle back = Transform(middle, swap ? height : width, swap ? width : height, pair.second);
+        EXPECT_EQ(PictureFromDib(back, width, height).pixels, picture.pixels)
+            << width << "x" << height << " modes " << pair.first << "," << pair.second;
+        GlobalFree(back);
+        GlobalFree(middle);
+      }
+      DibHandle turned = Transform(source, width, height, kRotate90);
+      DibHandle twice = Transform(turned, height, width, kRotate90);
+      DibHandle half = Transform(source, width, height, kRotate180);
+      EXPECT_EQ(DibBytes(twice), DibBytes(half)) << "two quarter turns are a half turn";
+      GlobalFree(half);
+      GlobalFree(twice);
+      GlobalFree(turned);
+      GlobalFree(source);
+    }
+  }
+}
+
+TEST(Ortho, NullSourceGivesABlackDestination) {
+  for (TransformMode mode = kFlipHorizontal; mode <= kRotate270; ++mode) {
+    MemCheck before = MemCheckRead();
+    gImageTransError = kTransFailed;
+    DibHandle dest = Transform(nullptr, 3, 2, mode);
+    ASSERT_NE(dest, nullptr);
+    EXPECT_EQ(gImageTransError, kTransOK);
+    bool swap = mode == kRotate90 || mode == kRotate270;
+    EXPECT_EQ(GlobalSize(dest), 40 + DibStride24(swap ? 2 : 3) * (swap ? 3u : 2u)) << mode;
+    std::vector<uint8_t> bytes = DibBytes(dest);
+    for (size_t i = 40; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0);
+    EXPECT_EQ(MemCheckRead().liveLocks, before.liveLocks);
+    GlobalFree(dest);
+  }
+}
+
+TEST(Ortho, ModeOutsideTheFunctionsRangeCopiesNothing) {
+  Picture24 picture = LetterPicture("ABCDE/FGHIJ");
+  DibHandle source = DibFromPicture(picture);
+  const struct {
+    bool flip;
+    TransformMode mode;
+  } kOutside[] = {{true, kRotate90}, {true, -1}, {true, 32767}, {false, kFlipHorizontal},
+                  {false, kFlipVertical}, {false, 5}, {false, -32768}};
+  for (auto c : kOutside) {
+    gImageTransError = kTransFailed;
+    DibHandle dest = c.flip ? FlipDib(source, 5, 2, c.mode) : QuarterTurnDib(source, 5, 2, c.mode);
+    ASSERT_NE(dest, nullptr);
+    EXPECT_EQ(gImageTransError, kTransOK);
+    EXPECT_EQ(GlobalSize(dest), 40u + 16 * 2) << "width x height, not swapped";
+    std::vector<uint8_t> bytes = DibBytes(dest);
+    for (size_t i = 40; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0) << c.mode;
+    GlobalFree(dest);
+  }
+  GlobalFree(source);
+}
+
+TEST(Ortho, FailedAllocationGivesNullAndLeavesTheSource) {
+  Picture24 picture = LetterPicture("ABCDE/FGHIJ");
+  DibHandle source = DibFromPicture(picture);
+  std::vector<uint8_t> sourceBefore = DibBytes(source);
+  for (TransformMode mode = kFlipHorizontal; mode <= kRotate270; ++mode) {
+    MemCheck before = MemCheckRead();
+    gImageTransError = kTransOK;
+    MemCheckFailAt(1);
+    EXPECT_EQ(Transform(source, 5, 2, mode), nullptr);
+    MemCheckFailAt(0);
+    EXPECT_EQ(gImageTransError, kTransFailed) << mode;
+    MemCheck after = MemCheckRead();
+    EXPECT_EQ(after.liveBlocks, before.liveBlocks);
+    EXPECT_EQ(after.liveLocks, before.liveLocks);
+    EXPECT_EQ(GlobalFlags(source) & GMEM_LOCKCOUNT, 0u);
+  }
+  EXPECT_EQ(DibBytes(source), sourceBefore);
+  GlobalFree(source);
+}
+
+TEST(Ortho, SizesTheBlockCannotHoldAreRefusedUnread) {
+  DibHandle source = DibFromPicture(LetterPicture("ABC/DEF"));
+  const struct {
+    int32_t width, height;
+  } kSizes[] = {{3, 3}, {5, 2}, {INT_MAX, 2}, {3, INT_MAX}, {-3, 2}, {3, -2}};
+  for (auto size : kSizes) {
+    for (TransformMode mode = kFlipHorizontal; mode <= kRotate270; ++mode) {
+      MemCheck before = MemCheckRead();
+      gImageTransError = kTransOK;
+      EXPECT_EQ(Transform(source, size.width, size.height, mode), nullptr)
+          << size.width << "x" << size.height;
+      EXPECT_EQ(gImageTransError, kTransFailed);
+      MemCheck after = MemCheckRead();
+      EXPECT_EQ(after.liveBlocks, before.liveBlocks);
+      EXPECT_EQ(after.liveLocks, before.liveLocks);
+    }
+  }
+  GlobalFree(source);
+}
+
+TEST(Ortho, ZeroSizeGivesAHeaderOnlyBlock) {
+  const struct {
+    int32_t width, height;
+  } kSizes[] = {{0, 3}, {3, 0}, {0, 0}};
+  for (auto size : kSizes) {
+    DibHandle source = DibCreate(size.width, size.height, 24);
+    for (TransformMode mode = kFlipHorizontal; mode <= kRotate270; ++mode) {
+      DibHandle dest = Transform(source, size.width, size.height, mode);
+      ASSERT_NE(dest, nullptr);
+      EXPECT_EQ(GlobalSize(dest), 40u);
+      EXPECT_EQ(gImageTransError, kTransOK);
+      GlobalFree(dest);
+    }
+    GlobalFree(source);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// Counting wrappers around kernel32's movable-memory calls, installed in the
+// test program's own import table on first use.
+#include "memcheck.h"
+
+#include <windows.h>
+
+#include <map>
+
+#include "iat_hook.h"
+
+namespace {
+
+typedef HGLOBAL(WINAPI* GlobalAllocFn)(UINT, SIZE_T);
+typedef HGLOBAL(WINAPI* GlobalReAllocFn)(HGLOBAL, SIZE_T, UINT);
+typedef HGLOBAL(WINAPI* GlobalFreeFn)(HGLOBAL);
+typedef LPVOID(WINAPI* GlobalLockFn)(HGLOBAL);
+typedef BOOL(WINAPI* GlobalUnlockFn)(HGLOBAL);
+
+GlobalAllocFn gRealAlloc;
+GlobalReAllocFn gRealReAlloc;
+GlobalFreeFn gRealFree;
+GlobalLockFn gRealLock;
+GlobalUnlockFn gRealUnlock;
+
+std::map<HGLOBAL, long>& Locks() {  // live block -> lock count
+  static std::map<HGLOBAL, long> locks;
+  return locks;
+}
+MemCheck gCounts;
+long gFailAt = 0;
+bool gFailPersistent = false;
+bool gFailing = false;
+long gFailed = 0;
+
+bool ShouldFail() {
+  if (gFailing || (gFailAt > 0 && --gFailAt == 0)) {
+    gFailing = gFailPersistent;
+    ++gFailed;
+    return true;
+  }
+  return false;
+}
+
+HGLOBAL WINAPI CountedAlloc(UINT flags, SIZE_T bytes) {
+  if (ShouldFail()) return nullptr;
+  HGLOBAL mem = gRealAlloc(flags, bytes);
+  if (mem) {
+    Locks()[mem] = 0;
+    ++gCounts.liveBlocks;
+  }
+  return mem;
+}
+
+HGLOBAL WINAPI CountedReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
+  if (ShouldFail()) return nullptr;
+  HGLOBAL moved = gRealReAlloc(mem, bytes, flags);
+  if (moved && moved != mem) {
+    auto it = Locks().find(mem);
+    long locks = it == Locks().end() ? 0 : it->second;
+    if (it != Locks().end()) Locks().erase(it);
+    Locks()[moved] = locks;
+  }
+  return moved;
+}
+
+HGLOBAL WINAPI CountedFree(HGLOBAL mem) {
+  auto it = Locks().find(mem);
+  if (it == Locks().end()) {
+    ++gCounts.badHandles;
+  } else {
+    if (it->second > 0) {
+      ++gCounts.lockedFrees;
+      gCounts.liveLocks -= it->second;
+    }
+    Locks().erase(it);
+    --gCounts.liveBlocks;
+  }
+  return gRealFree(mem);
+}
+
+LPVOID WINAPI CountedLock(HGLOBAL mem) {
+  LPVOID at = gRealLock(mem);
+  auto it = Locks().find(mem);
+  if (it == Locks().end()) {
+    ++gCounts.badHandles;
+  } else if (at) {
+    ++it->second;
+    ++gCounts.liveLocks;
+  }
+  return at;
+}
+
+BOOL WINAPI CountedUnlock(HGLOBAL mem) {
+  auto it = Locks().find(mem);
+  if (it == Locks().end()) {
+    ++gCounts.badHandles;
+  } else if (it->second > 0) {
+    --it->second;
+    --gCounts.liveLocks;
+  }
+  return gRealUnlock(mem);
+}
+
+template <typename Fn>
+void Hook(const char* name, Fn replacement, Fn* original) {
+  void* was = IatHook(GetModuleHandleA(nullptr), "KERNEL32.dll", name,
+                      reinterpret_cast<void*>(replacement));
+  *original = was ? reinterpret_cast<Fn>(was)
+                  : reinterpret_cast<Fn>(reinterpret_cast<void*>(
+                        GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+}
+
+void Install() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  Hook("GlobalAlloc", &CountedAlloc, &gRealAlloc);
+  Hook("GlobalReAlloc", &CountedReAlloc, &gRealReAlloc);
+  Hook("GlobalFree", &CountedFree, &gRealFree);
+  Hook("GlobalLock", &CountedLock, &gRealLock);
+  Hook("GlobalUnlock", &CountedUnlock, &gRealUnlock);
+}
+
+// Hooks are in place before any test runs.
+struct Installer {
+  Installer() { Install(); }
+} gInstaller;
+
+}  // namespace
+
+MemCheck MemCheckRead() { return gCounts; }
+
+void MemCheckFailAt(long n, bool persistent) {
+  gFailAt = n;
+  gFailPersistent = persistent;
+  gFailing = false;
+  gFailed = 0;
+}
+
+long MemCheckFailedCalls() { return gFailed; }

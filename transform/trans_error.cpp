@@ -1,0 +1,3 @@
+#include "trans_error.h"
+
+int16_t gImageTransError = kTransOK;
