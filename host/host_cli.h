@@ -1,0 +1,12 @@
+// The pthost command line, callable in-process so tests can drive it.
+#ifndef PT_HOST_CLI_H
+#define PT_HOST_CLI_H
+
+#include <ostream>
+
+// Runs one command (argv[0] is the program name).  Results go to `out`,
+// messages to `err`.  Returns 0 on success, 1 when a file or plug-in could
+// not be used, 2 for a command line that is not understood.
+int HostCommandMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+#endif
