@@ -23,4 +23,6 @@ pt_build win32 --toolchain "$PT_ROOT/cmake/mingw-i686.cmake"
 trap pt_wine_stop EXIT
 pt_wine_start
 ctest --test-dir build/win32 -j "$(nproc)" --timeout 120 --output-on-failure
+echo "== rotation corpus, Win32 under Wine against the native build"
+grep -A2 "^corpus " build/win32/Testing/Temporary/LastTest.log | tr -d '\r' || true
 echo "== all tests passed"
