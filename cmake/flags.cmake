@@ -7,9 +7,9 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
 endif()
 
 if(PT_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # Warnings are errors in the project's own targets (not in GoogleTest's).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs every test:
-#   native (g++), native under AddressSanitizer + UBSan, and the Win32
-#   build under Wine against the real kernel32, GDI and USER.
+#   native (g++), native under AddressSanitizer + UBSan, a short run of the
+#   rotation's libFuzzer target (scripts/fuzz.sh), and the Win32 build under
+#   Wine against the real kernel32, GDI and USER.
 set -euo pipefail
 PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$PT_ROOT"
@@ -18,9 +19,14 @@ pt_build sanitize -DPT_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize -j "$(nproc)" --output-on-failure
 
+echo "== rotation fuzz target (clang libFuzzer, ASan + UBSan), short run"
+bash scripts/fuzz.sh 5
+
 echo "== Win32 build, tests under Wine"
 pt_build win32 --toolchain "$PT_ROOT/cmake/mingw-i686.cmake"
 trap pt_wine_stop EXIT
 pt_wine_start
 ctest --test-dir build/win32 -j "$(nproc)" --timeout 120 --output-on-failure
+echo "== rotation corpus, Win32 under Wine against the native build"
+grep -A2 "^corpus " build/win32/Testing/Temporary/LastTest.log | tr -d '\r' || true
 echo "== all tests passed"

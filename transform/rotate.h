@@ -1,0 +1,69 @@
+// The free rotation of a 24-bit DIB: any angle in degrees, about any centre,
+// into a new block of any size, with bilinear resampling and a background
+// colour where the turned picture does not reach.
+//
+// RotateDib owns the blocks and the error value; RotatePixels does the pixel
+// work on the rows of locked blocks and cannot fail; AngleSinCos gives the
+// sine and cosine every call uses.  Results are exact to the last bit for
+// given arguments: every double operation is done in a fixed order in IEEE
+// doubles (SSE2 on i686, no fused multiply-add), and the library's sine and
+// cosine run under a fixed x87 control word whatever the caller left.
+//
+// Not here: the fast path (it will sit beside RotatePixelsReference and give
+// the same bytes), and anything that talks to the host.
+#ifndef PT_ROTATE_H
+#define PT_ROTATE_H
+
+#include <cstdint>
+
+#include "dibutil.h"
+
+// Turns the unlocked 24-bit `source` block of srcW x srcH pixels clockwise
+// by `Angle` degrees about the destination point (rCx - 1, dpH - rCy) (screen
+// coordinates; rCx and rCy count from 1 at the bottom-left pixel), after
+// placing the source so that its top-right pixel covers the destination pixel
+// (dpW - 1 - spL, spT).  Destination pixels the source does not reach take
+// the background colour `Bgc` (bits 0-7 blue, 8-15 green, 16-23 red; 24-31
+// ignored).
+//
+// Ownership: the source is taken over and released with GlobalFree on every
+// path, so the caller must not touch it again.  The result is a new unlocked
+// dpW x dpH 24-bit block owned by the caller, or null.
+// gImageTransError: kTransOK on entry; kTransFailed when the result is null,
+// which happens when DibCreate cannot make the destination (including a
+// negative or overflowing size), when the source handle is null or the block
+// is too small to hold srcW x srcH pixels (nothing is then read from it), or
+// when a block cannot be locked.  No block is left locked.
+DibHandle RotateDib(DibHandle source, int32_t spL, int32_t spT, int32_t srcW, int32_t srcH,
+                    int32_t dpW, int32_t dpH, double rCx, double rCy, double Angle, uint32_t Bgc);
+
+// Fills the dpW x dpH destination rows from the srcW x srcH source rows (both
+// bottom-up 24-bit rows as DibPixels gives them for locked blocks).  Writes
+// the 3 x dpW pixel bytes of every destination row in memory order and never
+// its padding; reads only source pixels inside srcW x srcH, never padding.
+// No argument is refused: a position that is not a number or lies outside the
+// 32-bit range gives the background pixel.  Nothing when dpW or dpH <= 0.
+void RotatePixels(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT, int32_t srcW,
+                  int32_t srcH, int32_t dpW, int32_t dpH, double rCx, double rCy, double Angle,
+                  const uint8_t background[3]);
+
+// The plain per-pixel loop behind RotatePixels, kept as the reference that
+// any faster loop must match byte for byte.  Same contract.
+void RotatePixelsReference(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT,
+                           int32_t srcW, int32_t srcH, int32_t dpW, int32_t dpH, double rCx,
+                           double rCy, double Angle, const uint8_t background[3]);
+
+// Sine and cosine of `angle` degrees, with t = (angle x 3.141592654) / 180.
+// On i686 the library's x87 code runs under the control word 0x037F (64-bit
+// precision, round to nearest, all exceptions masked: what a mingw program
+// starts with); the caller's x87 environment is restored afterwards, and
+// MXCSR is not changed.
+void AngleSinCos(double angle, double* sine, double* cosine);
+
+// One blended pixel.  `samples` holds the four neighbours' bytes, 3 each in
+// pixel order: N00 (bytes 0-2), N10 (3-5), N01 (6-8), N11 (9-11).  For each
+// channel the weighted sum N10 w10 + N00 w00 + N01 w01 + N11 w11 is summed in
+// that order and truncated toward zero into `pixel`.
+void RotateBlendPixel(const uint8_t samples[12], double fu, double fv, uint8_t pixel[3]);
+
+#endif
