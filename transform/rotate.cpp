@@ -1,5 +1,5 @@
-// RotateDib, RotatePixels and AngleSinCos: the free rotation with bilinear
-// resampling.
+// RotateDib, RotatePixelsReference and AngleSinCos: the free rotation with
+// bilinear resampling (the fast RotatePixels is in rotate_fast.cpp).
 //
 // All arithmetic is done in the rotation frame of each picture: p counts the
 // columns from 0 at the right edge leftwards, q the rows from 0 at the top,
@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "rotate_pixel.h"
 #include "trans_error.h"
 
 // Doubles must be plain IEEE doubles with no wider intermediate: x87
@@ -37,40 +38,6 @@ void BackgroundFromColor(uint32_t Bgc, uint8_t background[3]) {
   background[0] = uint8_t(Bgc);
   background[1] = uint8_t(Bgc >> 8);
   background[2] = uint8_t(Bgc >> 16);
-}
-
-// Splits a source position into its integer part, truncated toward zero, and
-// the fraction x - whole, which is exact and has the sign of x.  False when x
-// is not a number or its integer part does not fit 32 bits: such a position
-// lies far outside any source.
-bool SplitPosition(double x, int32_t* whole, double* fraction) {
-  if (!(x > -2147483649.0 && x < 2147483648.0)) return false;
-  *whole = static_cast<int32_t>(x);
-  *fraction = x - static_cast<double>(*whole);
-  return true;
-}
-
-// The blend's truncation.  Every sum that RotatePixels forms lies in
-// (-1, 256), where this is exactly truncation toward zero; anything else
-// (which cannot arise) is held to the byte range rather than converted.
-uint8_t SumToByte(double sum) {
-  if (!(sum > 0.0)) return 0;
-  if (sum >= 255.0) return 255;
-  return static_cast<uint8_t>(static_cast<int32_t>(sum));
-}
-
-// Copies source pixel (p, q) of the rotation frame into `sample`, or the
-// background pixel when (p, q) lies outside the srcW x srcH source.  The
-// offset is formed in 64 bits only for pixels inside.
-void ReadSample(const uint8_t* source, int32_t srcW, int32_t srcH, uint32_t stride, int64_t p,
-                int64_t q, const uint8_t background[3], uint8_t sample[3]) {
-  if (p < 0 || p >= srcW || q < 0 || q >= srcH) {
-    std::memcpy(sample, background, 3);
-    return;
-  }
-  const uint64_t row = uint64_t(int64_t(srcH) - 1 - q);
-  const uint64_t column = uint64_t(int64_t(srcW) - 1 - p);
-  std::memcpy(sample, source + row * stride + 3 * column, 3);
 }
 
 }  // namespace
@@ -186,13 +153,6 @@ void RotatePixelsReference(const uint8_t* source, uint8_t* dest, int32_t spL, in
     }
     out += destPadding;  // left zero, as DibCreate made it
   }
-}
-
-void RotatePixels(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT, int32_t srcW,
-                  int32_t srcH, int32_t dpW, int32_t dpH, double rCx, double rCy, double Angle,
-                  const uint8_t background[3]) {
-  RotatePixelsReference(source, dest, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle,
-                        background);
 }
 
 DibHandle RotateDib(DibHandle source, int32_t spL, int32_t spT, int32_t srcW, int32_t srcH,

@@ -9,8 +9,9 @@
 // doubles (SSE2 on i686, no fused multiply-add), and the library's sine and
 // cosine run under a fixed x87 control word whatever the caller left.
 //
-// Not here: the fast path (it will sit beside RotatePixelsReference and give
-// the same bytes), and anything that talks to the host.
+// RotatePixels is the fast loop (rotate_fast.cpp: interior spans in SSE2 or
+// AVX2 double lanes); RotatePixelsReference the plain per-pixel loop it
+// matches byte for byte.  Not here: anything that talks to the host.
 #ifndef PT_ROTATE_H
 #define PT_ROTATE_H
 
@@ -47,11 +48,24 @@ void RotatePixels(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT
                   int32_t srcH, int32_t dpW, int32_t dpH, double rCx, double rCy, double Angle,
                   const uint8_t background[3]);
 
-// The plain per-pixel loop behind RotatePixels, kept as the reference that
-// any faster loop must match byte for byte.  Same contract.
+// The plain per-pixel loop, kept as the reference that RotatePixels matches
+// byte for byte.  Same contract.
 void RotatePixelsReference(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT,
                            int32_t srcW, int32_t srcH, int32_t dpW, int32_t dpH, double rCx,
                            double rCy, double Angle, const uint8_t background[3]);
+
+// The lane widths of RotatePixels' interior spans.
+constexpr int kRotateLevelAuto = -1;   // the widest the processor runs (the default)
+constexpr int kRotateLevelPlain = 0;   // one pixel at a time
+constexpr int kRotateLevelSse2 = 1;    // two double lanes
+constexpr int kRotateLevelAvx2 = 2;    // four double lanes, where the processor has AVX2
+
+// For tests and benchmarks: makes later RotatePixels calls run their spans
+// at `level` (one of the above; anything else means kRotateLevelAuto), or
+// at the widest level below it that the processor runs.  Returns the level
+// the calls now get.  The output bytes are the same at every level.  A plain
+// global of the calling thread's program; the plug-in never calls this.
+int RotateForceLevel(int level);
 
 // Sine and cosine of `angle` degrees, with t = (angle x 3.141592654) / 180.
 // On i686 the library's x87 code runs under the control word 0x037F (64-bit
