@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the rotation's libFuzzer target (tests/fuzz/rotate_fuzz.cpp) with
-# clang, AddressSanitizer and UBSan, and runs it.
+# Builds the rotation's libFuzzer target (tests/fuzz/rotate_fuzz.cpp: the
+# plain loop, and the fast one at every lane width against it) with clang,
+# AddressSanitizer and UBSan, and runs it.
 #
 #   bash scripts/fuzz.sh              # a short run of 5 seconds (the test command's)
 #   bash scripts/fuzz.sh 3600         # a long run: one hour
@@ -20,6 +21,7 @@ clang++ -std=c++17 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -Wall -Wextr
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -I"$PT_ROOT/platform" -I"$PT_ROOT/dib" -I"$PT_ROOT/transform" \
   "$PT_ROOT/tests/fuzz/rotate_fuzz.cpp" "$PT_ROOT/transform/rotate.cpp" \
+  "$PT_ROOT/transform/rotate_fast.cpp" \
   "$PT_ROOT/transform/trans_error.cpp" "$PT_ROOT/dib/dibutil_block.cpp" \
   "$PT_ROOT/platform/global_memory.cpp" \
   -o "$out/rotate_fuzz"

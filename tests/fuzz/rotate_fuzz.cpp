@@ -1,14 +1,16 @@
-// libFuzzer target for RotatePixels, built with clang, AddressSanitizer and
+// libFuzzer target for the rotation, built with clang, AddressSanitizer and
 // UBSan by scripts/fuzz.sh.  The input chooses the sizes (0 to 32 each way),
 // the placement, the centre and the angle (each either a small value near
 // the picture or raw bits: NaN, infinities, 1e300, INT_MIN...), the
 // background and the source pixels.  The source sits in a heap block of
-// exactly its size, so any read outside it is reported.  Each rotation runs
-// twice, with different source padding and destination prefill; the target
-// traps when destination padding or the guard bytes after the destination
-// are written, when the two runs disagree (a pixel byte left unwritten, or
-// source padding read), or when a non-finite argument gives anything but
-// the background.
+// exactly its size, so any read outside it is reported.  The plain loop
+// runs twice, with different source padding and destination prefill; the
+// target traps when destination padding or the guard bytes after the
+// destination are written, when the two runs disagree (a pixel byte left
+// unwritten, or source padding read), or when a non-finite argument gives
+// anything but the background.  Then the fast RotatePixels runs at every
+// lane width the processor has, with other padding and prefill again, and
+// must give the plain loop's bytes, guards included.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -75,8 +77,9 @@ struct Rotation {
 };
 
 // One run: the destination rows followed by the guard bytes.
-std::unique_ptr<uint8_t[]> Run(const Rotation& r, const uint8_t* pixels, size_t pixelCount,
-                               uint8_t sourcePadding, uint8_t destFill, uint8_t guard) {
+std::unique_ptr<uint8_t[]> Run(const Rotation& r, bool fast, const uint8_t* pixels,
+                               size_t pixelCount, uint8_t sourcePadding, uint8_t destFill,
+                               uint8_t guard) {
   const size_t sourceStride = DibStride24(r.srcW);
   const size_t sourceSize = sourceStride * size_t(r.srcH);
   std::unique_ptr<uint8_t[]> source(new uint8_t[sourceSize]);
@@ -89,8 +92,13 @@ std::unique_ptr<uint8_t[]> Run(const Rotation& r, const uint8_t* pixels, size_t 
   std::unique_ptr<uint8_t[]> dest(new uint8_t[destSize + kGuardBytes]);
   for (size_t i = 0; i < destSize; ++i) dest[i] = i % destStride >= 3 * size_t(r.dpW) ? 0 : destFill;
   std::memset(dest.get() + destSize, guard, kGuardBytes);
-  RotatePixels(source.get(), dest.get(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH, r.rCx, r.rCy,
-               r.Angle, r.background);
+  if (fast) {
+    RotatePixels(source.get(), dest.get(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH, r.rCx,
+                 r.rCy, r.Angle, r.background);
+  } else {
+    RotatePixelsReference(source.get(), dest.get(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH,
+                          r.rCx, r.rCy, r.Angle, r.background);
+  }
   return dest;
 }
 
@@ -112,8 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* pixels = data + in.at;
   const size_t pixelCount = in.at < size ? size - in.at : 0;
 
-  std::unique_ptr<uint8_t[]> first = Run(r, pixels, pixelCount, 0x00, 0x00, 0xA5);
-  std::unique_ptr<uint8_t[]> second = Run(r, pixels, pixelCount, 0xFF, 0xFF, 0x5A);
+  std::unique_ptr<uint8_t[]> first = Run(r, false, pixels, pixelCount, 0x00, 0x00, 0xA5);
+  std::unique_ptr<uint8_t[]> second = Run(r, false, pixels, pixelCount, 0xFF, 0xFF, 0x5A);
   const size_t destStride = DibStride24(r.dpW);
   const size_t destSize = destStride * size_t(r.dpH);
   const bool nonFinite = !std::isfinite(r.Angle) || !std::isfinite(r.rCx) || !std::isfinite(r.rCy);
@@ -129,5 +137,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = destSize; i < destSize + kGuardBytes; ++i) {
     if (first[i] != 0xA5 || second[i] != 0x5A) Fail("written past the destination");
   }
+  for (int level = kRotateLevelPlain; level <= kRotateLevelAvx2; ++level) {
+    if (RotateForceLevel(level) != level) continue;
+    std::unique_ptr<uint8_t[]> fast = Run(r, true, pixels, pixelCount, 0x77, 0x5A, 0xA5);
+    if (std::memcmp(fast.get(), first.get(), destSize + kGuardBytes) != 0) {
+      std::fprintf(stderr, "rotate_fuzz: level %d\n", level);
+      Fail("the fast loop differs from the plain one");
+    }
+  }
+  RotateForceLevel(kRotateLevelAuto);
   return 0;
 }
