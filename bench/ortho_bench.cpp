@@ -317,7 +317,8 @@ int main(int argc, char** argv) {
     }
   }
   if (!plain) {
-    std::printf("\nrotation: %s\n", PT_BENCH_HAS_ROTATE ? "RotateDib" : "not built (OpenCV only)");
+    std::printf("\nfast-path level %d (0 portable, 1 SSSE3, 2 AVX2); rotation: %s\n", OrthoLevel(),
+                PT_BENCH_HAS_ROTATE ? "RotateDib" : "not built (OpenCV only)");
   }
   for (BenchPicture& p : pictures) GlobalFree(p.dib);
   benchmark::Shutdown();
