@@ -10,6 +10,9 @@
 //                                   name ours_s opencv_s floor_s
 //                                   (median seconds per call; "nan" where a
 //                                   side is missing)
+//   --level N                       our fast paths at level N (0 portable,
+//                                   1 SSSE3, 2 AVX2) instead of the best
+//   --reference                     our side by the plain reference loop
 //
 // Defaults added before the caller's flags (which win): 5 repetitions,
 // aggregates only, repetitions of all benchmarks randomly interleaved so
@@ -84,7 +87,27 @@ BenchPicture MakePicture(int32_t width, int32_t height) {
   return picture;
 }
 
+// --reference: our side runs the plain loop instead of the fast paths, with
+// the same block handling, which is how FlipDib and QuarterTurnDib worked
+// before the fast paths existed.
+bool gReference = false;
+
+DibHandle ReferenceOrtho(const BenchPicture& p, TransformMode mode) {
+  const bool swap = mode == kRotate90 || mode == kRotate270;
+  const int32_t destWidth = swap ? p.height : p.width;
+  const int32_t destHeight = swap ? p.width : p.height;
+  DibHandle dest = DibCreate(destWidth, destHeight, 24);
+  if (!dest) return nullptr;
+  const uint8_t* from = DibLockPixels24(p.dib, p.width, p.height);
+  uint8_t* to = DibLockPixels24(dest, destWidth, destHeight);
+  OrthoPixelsReference(from, to, p.width, p.height, mode);
+  GlobalUnlock(dest);
+  GlobalUnlock(p.dib);
+  return dest;
+}
+
 DibHandle OursOrtho(const BenchPicture& p, TransformMode mode) {
+  if (gReference) return ReferenceOrtho(p, mode);
   return mode <= kFlipVertical ? FlipDib(p.dib, p.width, p.height, mode)
                                : QuarterTurnDib(p.dib, p.width, p.height, mode);
 }
@@ -288,6 +311,14 @@ int main(int argc, char** argv) {
         return 2;
       }
       i += 2;
+    } else if (std::strcmp(argv[i], "--reference") == 0) {
+      gReference = true;
+    } else if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc) {
+      if (!OrthoForceLevel(std::atoi(argv[++i]))) {
+        std::fprintf(stderr, "ortho_bench: this processor lacks level %s (best %d)\n", argv[i],
+                     OrthoBestLevel());
+        return 2;
+      }
     } else {
       args.push_back(argv[i]);
     }
@@ -317,7 +348,8 @@ int main(int argc, char** argv) {
     }
   }
   if (!plain) {
-    std::printf("\nfast-path level %d (0 portable, 1 SSSE3, 2 AVX2); rotation: %s\n", OrthoLevel(),
+    std::printf("\nours: %s, level %d (0 portable, 1 SSSE3, 2 AVX2); rotation: %s\n",
+                gReference ? "reference loop" : "fast paths", OrthoLevel(),
                 PT_BENCH_HAS_ROTATE ? "RotateDib" : "not built (OpenCV only)");
   }
   for (BenchPicture& p : pictures) GlobalFree(p.dib);

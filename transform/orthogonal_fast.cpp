@@ -34,8 +34,8 @@ int gOrthoLevel = -1;
 
 // Quarter-turn tiles: kTurnRows source rows by kTurnColumns source
 // columns.  Inside a tile the walk goes down each 8-column strip, so every
-// destination row gets a run of 512 pixels (1536 bytes) written in address
-// order, and the source lines of a strip are still in the second-level
+// destination row gets a run of 512 pixels (1536 bytes) written in one
+// sweep, and the source lines of a strip are still in the second-level
 // cache when the next strip reads their remaining bytes: each side of a
 // tile is 96 KiB, the pair well inside a 512 KiB cache.  Measured on this
 // kind of machine, 64 x 64 tiles (the pair inside the first-level cache)
