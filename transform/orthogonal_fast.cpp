@@ -34,8 +34,8 @@ int gOrthoLevel = -1;
 
 // Quarter-turn tiles: kTurnRows source rows by kTurnColumns source
 // columns.  Inside a tile the walk goes down each 8-column strip, so every
-// destination row gets a run of 512 pixels (1536 bytes) written in one
-// sweep, and the source lines of a strip are still in the second-level
+// destination row gets a run of 512 pixels (1536 bytes) written at rising
+// addresses, and the source lines of a strip are still in the second-level
 // cache when the next strip reads their remaining bytes: each side of a
 // tile is 96 KiB, the pair well inside a 512 KiB cache.  Measured on this
 // kind of machine, 64 x 64 tiles (the pair inside the first-level cache)
@@ -331,8 +331,15 @@ void TurnTile(const uint8_t* source, size_t stride, const TurnMap& map, int32_t 
               int32_t j0, int32_t j1, TurnBlockFn kernel, int32_t block) {
   const int32_t iEnd = kernel ? i0 + (i1 - i0) / block * block : i0;
   const int32_t jEnd = kernel ? j0 + (j1 - j0) / block * block : j0;
+  const int32_t blocks = kernel ? (iEnd - i0) / block : 0;
+  // Down each strip in the order that fills every destination row at
+  // rising addresses: bottom-up through the source when its rows land
+  // right to left (kRotate270).  Falling addresses measured up to a third
+  // slower.
+  const bool upwards = map.perRow < 0;
   for (int32_t j = j0; j < jEnd; j += block) {
-    for (int32_t i = i0; i < iEnd; i += block) {
+    for (int32_t n = 0; n < blocks; ++n) {
+      const int32_t i = upwards ? iEnd - block * (n + 1) : i0 + block * n;
       kernel(source + size_t(i) * stride + 3 * size_t(j), stride,
              map.origin + ptrdiff_t(i) * map.perRow + ptrdiff_t(j) * map.perColumn, map.perColumn);
     }
