@@ -206,12 +206,18 @@ EOF
          printf "| %s | %s | %s | %.3f | %.3f | %s | %s | %s | %s |\n", $2, op, ours, $5, $6, rf, rc, goal, met < 0 ? "-" : (met ? "yes" : "**no**")
        }' "$out/summary.txt"
   echo
-  missed=$(awk '$1 == "all" && $4 != "nan" {
+  missed=$(awk 'NR == FNR { if ($1 == "all") cv[$2, $3] = $5; next }
+       $1 == "all" && $4 != "nan" {
          op = $3; rf = $7; rc = $8; miss = 0
          if (op == "flipV") miss = rf > 1.1
          else if (op == "flipH" || op == "rot180") miss = !(rc <= 0.7 || rf <= 1.2)
          else if (op == "rot90" || op == "rot270") miss = !(rc <= 0.5 || rf <= 1.5)
-         if (miss) printf "- %s at %s: %.2fx the floor, %.2fx OpenCV.\n", op, $2, rf, rc }' "$out/summary.txt")
+         if (!miss) next
+         printf "- %s at %s: %.2fx the floor, %.2fx OpenCV (%.3f against %.3f ns per pixel).", op, $2, rf, rc, $4, $5
+         if (op == "flipV") printf " Limit: one copy per row against one copy of the whole block."
+         else if (op == "flipH" || op == "rot180") printf " Limit: the 3-byte pixel reversal of each row."
+         else printf " Limit: the scattered destination rows (below). OpenCV turns this picture clockwise in %.3f and counter-clockwise in %.3f ns per pixel; ours takes about the same time both ways.", cv[$2, "rot90"], cv[$2, "rot270"]
+         printf "\n" }' "$out/summary.txt" "$out/summary.txt")
   if [ -n "$missed" ]; then
     echo "Goals missed in this run:"
     echo
@@ -240,9 +246,9 @@ EOF
   echo "  column of source pixels goes to a different destination row.  Tiles of"
   echo "  512 x 64 pixels keep each side of a tile in the second-level cache and"
   echo "  give each destination row a 1536-byte run.  The register transposes"
-  echo "  (4 x 4 with SSSE3, 8 x 8 with AVX2) take about half the time of the"
-  echo "  one-pixel path (table below); AVX2 gains little over SSSE3 there, and"
-  echo "  in the row reversal, because the memory traffic is then the limit."
+  echo "  (4 x 4 with SSSE3, 8 x 8 with AVX2) take half the time of the one-pixel"
+  echo "  path or less (table below); what AVX2 adds over SSSE3 is smaller and"
+  echo "  varies between runs, since the memory traffic is then the limit."
   echo "- rot30 is shown for OpenCV only until \`RotateDib\` is built into this"
   echo "  benchmark; once it is, the call's timing includes the release of its source"
   echo "  copy (\`RotateDib\` releases its source), but not making that copy."
