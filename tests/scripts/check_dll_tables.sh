@@ -11,10 +11,11 @@ dll=$2
 dump=$("$objdump" -p "$dll")
 fail=0
 
-if ! grep -q '^Magic.*010b.*PE32$\|(PE32)' <<<"$dump" && ! grep -q 'file format pei-i386' <<<"$("$objdump" -f "$dll")"; then
-  echo "not a PE32 i386 image: $dll"; fail=1
-fi
-grep -q 'DLL' <<<"$("$objdump" -f "$dll")" || { echo "not flagged as a DLL"; fail=1; }
+grep -q 'file format pei-i386' <<<"$("$objdump" -f "$dll")" || { echo "not an i386 PE image"; fail=1; }
+grep -Eq '^Magic[[:space:]]+010b' <<<"$dump" || { echo "not PE32"; fail=1; }
+# Characteristics bit 0x2000: IMAGE_FILE_DLL.
+chars=$(sed -n 's/^Characteristics[[:space:]]*0x//p' <<<"$dump")
+(( (16#${chars:-0} & 0x2000) != 0 )) || { echo "not flagged as a DLL"; fail=1; }
 
 exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | sed -n 's/^[[:space:]]*\[[[:space:]]*[0-9]*\][[:space:]]*//p')
 if [ "$exports" != "REALPluginMain" ]; then
