@@ -4,22 +4,6 @@
 
 #include "memcheck.h"
 
-PixelImage ImageOf(const Picture24& picture) {
-  PixelImage image;
-  image.width = picture.width;
-  image.height = picture.height;
-  image.pixels = picture.pixels;
-  return image;
-}
-
-Picture24 PictureOf(const PixelImage& image) {
-  Picture24 picture;
-  picture.width = image.width;
-  picture.height = image.height;
-  picture.pixels = image.pixels;
-  return picture;
-}
-
 void PluginTest::SetUp() {
   HostReset();
   std::string error;

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "host_core.h"
+#include "host_images.h"
 #include "host_methods.h"
 #include "pictures.h"
 
-PixelImage ImageOf(const Picture24& picture);
-Picture24 PictureOf(const PixelImage& image);
 
 class PluginTest : public ::testing::Test {
  protected:
