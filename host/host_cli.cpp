@@ -3,12 +3,18 @@
 //                                 plug-in asked for and registered
 //   pthost copy IN.bmp OUT.bmp    read a picture into the host and write it
 //                                 back as a 24-bit file
+//   pthost run PLUGIN.dll IN.bmp|nil METHOD [ARG...] [OUT.bmp]
+//                                 call one registered method on the picture
+//   pthost demo PLUGIN.dll DIR [IN.bmp]
+//                                 every method on a sample picture
 #include "host_cli.h"
 
 #include <cstring>
 #include <string>
 
 #include "host_core.h"
+#include "host_demo.h"
+#include "host_methods.h"
 
 namespace {
 
@@ -18,7 +24,9 @@ constexpr int kExitUsage = 2;
 
 const char kUsage[] =
     "usage: pthost info PLUGIN.dll\n"
-    "       pthost copy IN.bmp OUT.bmp\n";
+    "       pthost copy IN.bmp OUT.bmp\n"
+    "       pthost run PLUGIN.dll IN.bmp|nil METHOD [ARG...] [OUT.bmp]\n"
+    "       pthost demo PLUGIN.dll DIR [IN.bmp]\n";
 
 void PrintMethod(std::ostream& out, const HostMethodInfo& method) {
   out << "    " << (method.declaration ? method.declaration : "(no declaration)") << "\n";
@@ -69,14 +77,100 @@ int CommandCopy(const char* from, const char* to, std::ostream& out, std::ostrea
   return kExitOk;
 }
 
-// Calling a plug-in method on a picture file ("pthost run ...") belongs
-// beside these commands once methods can be called from their declarations.
+// Loads the plug-in for a command; false with the reason printed.
+bool LoadFor(const char* path, HostPlugin* plugin, std::ostream& err) {
+  HostReset();
+  std::string error;
+  if (HostPluginLoad(path, plugin, &error)) return true;
+  err << "pthost: " << error << "\n";
+  return false;
+}
+
+int CommandRun(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  // argv: pthost run PLUGIN IN METHOD [ARG...] [OUT]
+  HostPlugin plugin;
+  if (!LoadFor(argv[2], &plugin, err)) return kExitFailed;
+  int status = kExitOk;
+  std::string error;
+  HostMethod method;
+  HostMethod errorMethod;
+  HostPicture self = nullptr;
+  std::vector<std::string> arguments(argv + 5, argv + argc);
+  std::string outPath;
+  if (!HostFindMethod(argv[4], &method)) {
+    err << "pthost: the plug-in registered no method " << argv[4] << "\n";
+    status = kExitUsage;
+  } else if (arguments.size() == method.parameters.size() + 1) {
+    outPath = arguments.back();
+    arguments.pop_back();
+  }
+  if (status == kExitOk && std::strcmp(argv[3], "nil") != 0) {
+    PixelImage image;
+    if (!BmpReadFile(argv[3], &image, &error)) {
+      err << "pthost: " << error << "\n";
+      status = kExitFailed;
+    } else {
+      self = HostPictureNew(image);
+    }
+  }
+  uint32_t word = 0;
+  if (status == kExitOk && !HostCallMethod(method, self, arguments, &word, &error)) {
+    err << "pthost: " << error << "\n  declaration: " << method.declaration << "\n";
+    status = kExitUsage;
+  }
+  if (status == kExitOk) {
+    if (method.result == HostType::kPicture) {
+      const PixelImage* image = HostPictureImage(reinterpret_cast<HostPicture>(uintptr_t(word)));
+      if (image) {
+        out << method.name << " -> picture " << image->width << " x " << image->height << "\n";
+        if (!outPath.empty()) {
+          if (BmpWriteFile(outPath, *image, &error)) {
+            out << "written to " << outPath << "\n";
+          } else {
+            err << "pthost: " << error << "\n";
+            status = kExitFailed;
+          }
+        }
+      } else {
+        out << method.name << " -> nil\n";
+      }
+    } else {
+      out << method.name << " -> " << int32_t(word) << "\n";
+    }
+    if (HostFindMethod("vor_GetImageTransError", &errorMethod)) {
+      out << "vor_GetImageTransError -> " << int32_t(HostCallWords(errorMethod, nullptr, {}))
+          << "\n";
+    }
+  }
+  HostReset();
+  HostPluginUnload(&plugin);
+  return status;
+}
+
+int CommandDemo(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  PixelImage sample = DemoSamplePicture();
+  std::string error;
+  if (argc == 5 && !BmpReadFile(argv[4], &sample, &error)) {
+    err << "pthost: " << error << "\n";
+    return kExitFailed;
+  }
+  HostPlugin plugin;
+  if (!LoadFor(argv[2], &plugin, err)) return kExitFailed;
+  int status = DemoRun(sample, argv[3], out, err);
+  HostReset();
+  HostPluginUnload(&plugin);
+  return status;
+}
 
 }  // namespace
 
 int HostCommandMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   if (argc == 3 && std::strcmp(argv[1], "info") == 0) return CommandInfo(argv[2], out, err);
   if (argc == 4 && std::strcmp(argv[1], "copy") == 0) return CommandCopy(argv[2], argv[3], out, err);
+  if (argc >= 5 && std::strcmp(argv[1], "run") == 0) return CommandRun(argc, argv, out, err);
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "demo") == 0) {
+    return CommandDemo(argc, argv, out, err);
+  }
   err << kUsage;
   return kExitUsage;
 }

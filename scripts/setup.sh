@@ -2,7 +2,8 @@
 # Installs what a fresh Debian 12 machine lacks for building and testing
 # PictureTransforms: the native and mingw-w64 compilers, Wine (32-bit),
 # CMake, GoogleTest's sources, Google Benchmark, OpenCV (benchmark peer),
-# clang's sanitizer/fuzzer runtime and ImageMagick (demo overview picture).
+# clang's sanitizer/fuzzer runtime, ImageMagick (demo overview picture),
+# gnuplot and GNU time (performance chart and peak memory).
 # Packages already present are skipped; nothing is downloaded but Debian's
 # own packages.
 set -euo pipefail
@@ -15,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev
   imagemagick fonts-dejavu-core
   libopencv-dev
+  gnuplot-nox time
 )
 
 sudo_cmd=()

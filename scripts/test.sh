@@ -14,6 +14,15 @@ echo "== native build and tests"
 pt_build native
 ctest --test-dir build/native -j "$(nproc)" --output-on-failure
 
+# The benchmarks are not tests: a tiny run only keeps them building and
+# running (they exist when Google Benchmark and OpenCV are installed).
+if [ -x build/native/bench/ortho_bench ]; then
+  echo "== benchmark smoke run"
+  build/native/bench/ortho_bench --plain 64 48 --benchmark_min_time=0.001 \
+    --benchmark_repetitions=1 | awk '{print} NF == 4 {n++} END {exit n != 6}'
+  build/native/bench/ortho_peak rot90 67 37
+fi
+
 echo "== native build under AddressSanitizer and UBSan"
 pt_build sanitize -DPT_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -393,11 +393,16 @@ TEST(HostCommand, InfoListsWhatThePluginRegistered) {
 
 TEST(HostCommand, AnythingElseGetsTheUsage) {
   const std::vector<std::vector<std::string>> kWrong = {
-      {}, {"info"}, {"copy", "a.bmp"}, {"copy", "a", "b", "c"}, {"rotate", "x"}};
+      {},         {"info"},           {"copy", "a.bmp"},         {"copy", "a", "b", "c"},
+      {"rotate", "x"}, {"run", "p.dll", "in.bmp"}, {"demo", "p.dll"}, {"demo", "a", "b", "c", "d"}};
   for (const auto& args : kWrong) {
     CommandResult result = RunCommand(args);
     EXPECT_EQ(result.code, 2);
-    EXPECT_EQ(result.err, "usage: pthost info PLUGIN.dll\n       pthost copy IN.bmp OUT.bmp\n");
+    EXPECT_EQ(result.err,
+              "usage: pthost info PLUGIN.dll\n"
+              "       pthost copy IN.bmp OUT.bmp\n"
+              "       pthost run PLUGIN.dll IN.bmp|nil METHOD [ARG...] [OUT.bmp]\n"
+              "       pthost demo PLUGIN.dll DIR [IN.bmp]\n");
   }
 }
 

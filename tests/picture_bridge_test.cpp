@@ -12,17 +12,10 @@
 #include "host_core.h"
 #include "memcheck.h"
 #include "picture_bridge.h"
+#include "host_images.h"
 #include "pictures.h"
 
 namespace {
-
-PixelImage ImageOf(const Picture24& picture) {
-  PixelImage image;
-  image.width = picture.width;
-  image.height = picture.height;
-  image.pixels = picture.pixels;
-  return image;
-}
 
 long HostSaw(const char* name) {
   long seen = 0;

@@ -70,8 +70,3 @@ void OrthoPixelsReference(const uint8_t* source, uint8_t* dest, int32_t width, i
     read += sourcePad;  // the source's padding is never read
   }
 }
-
-void OrthoPixels(const uint8_t* source, uint8_t* dest, int32_t width, int32_t height,
-                 TransformMode mode) {
-  OrthoPixelsReference(source, dest, width, height, mode);
-}

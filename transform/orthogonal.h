@@ -39,4 +39,20 @@ void OrthoPixels(const uint8_t* source, uint8_t* dest, int32_t width, int32_t he
 void OrthoPixelsReference(const uint8_t* source, uint8_t* dest, int32_t width, int32_t height,
                           TransformMode mode);
 
+// The instruction sets OrthoPixels may use.  The portable paths run on any
+// processor; the wider ones are chosen at run time, the best the processor
+// offers, so the 32-bit build still runs on a plain SSE2 machine.
+constexpr int kOrthoLevelPortable = 0;
+constexpr int kOrthoLevelSsse3 = 1;  // byte shuffles
+constexpr int kOrthoLevelAvx2 = 2;   // 32-byte shuffles and permutes
+
+// The best level this processor offers.
+int OrthoBestLevel();
+// The level OrthoPixels uses now.
+int OrthoLevel();
+// For tests and benchmarks: makes OrthoPixels use the paths of `level`.
+// -1 returns to OrthoBestLevel().  A level above the best one (or unknown)
+// is refused: the function returns false and changes nothing.
+bool OrthoForceLevel(int level);
+
 #endif

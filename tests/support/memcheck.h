@@ -19,4 +19,11 @@ void MemCheckFailAt(long n, bool persistent = false);
 // Failed calls injected since the last MemCheckFailAt.
 long MemCheckFailedCalls();
 
+#ifdef _WIN32
+#include <windows.h>
+// Counts the calls of a further module too (a plug-in DLL the test loaded),
+// so that a block it allocates and the host frees balances.
+void MemCheckInstall(HMODULE module);
+#endif
+
 #endif

@@ -102,23 +102,28 @@ BOOL WINAPI CountedUnlock(HGLOBAL mem) {
 }
 
 template <typename Fn>
-void Hook(const char* name, Fn replacement, Fn* original) {
-  void* was = IatHook(GetModuleHandleA(nullptr), "KERNEL32.dll", name,
-                      reinterpret_cast<void*>(replacement));
-  *original = was ? reinterpret_cast<Fn>(was)
+void Hook(HMODULE module, const char* name, Fn replacement, Fn* original) {
+  void* was = IatHook(module, "KERNEL32.dll", name, reinterpret_cast<void*>(replacement));
+  if (*original) return;  // the real function is known from the first module
+  *original = was && was != reinterpret_cast<void*>(replacement)
+                  ? reinterpret_cast<Fn>(was)
                   : reinterpret_cast<Fn>(reinterpret_cast<void*>(
                         GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+}
+
+void InstallIn(HMODULE module) {
+  Hook(module, "GlobalAlloc", &CountedAlloc, &gRealAlloc);
+  Hook(module, "GlobalReAlloc", &CountedReAlloc, &gRealReAlloc);
+  Hook(module, "GlobalFree", &CountedFree, &gRealFree);
+  Hook(module, "GlobalLock", &CountedLock, &gRealLock);
+  Hook(module, "GlobalUnlock", &CountedUnlock, &gRealUnlock);
 }
 
 void Install() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  Hook("GlobalAlloc", &CountedAlloc, &gRealAlloc);
-  Hook("GlobalReAlloc", &CountedReAlloc, &gRealReAlloc);
-  Hook("GlobalFree", &CountedFree, &gRealFree);
-  Hook("GlobalLock", &CountedLock, &gRealLock);
-  Hook("GlobalUnlock", &CountedUnlock, &gRealUnlock);
+  InstallIn(GetModuleHandleA(nullptr));
 }
 
 // Hooks are in place before any test runs.
@@ -127,6 +132,11 @@ struct Installer {
 } gInstaller;
 
 }  // namespace
+
+void MemCheckInstall(HMODULE module) {
+  Install();
+  InstallIn(module);
+}
 
 MemCheck MemCheckRead() { return gCounts; }
 

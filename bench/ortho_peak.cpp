@@ -1,0 +1,79 @@
+// Runs one lossless transform on a picture of random pixels and exits, for
+// measuring peak memory from outside (/usr/bin/time -v).  With the mode
+// "none" it only makes the source, which gives the baseline: the difference
+// between the two peaks is what the transform itself holds.
+//
+//   ortho_peak none|flipH|flipV|rot90|rot180|rot270 W H
+//
+// Prints the size of the source and destination blocks in bytes and the
+// number of blocks allocated by the transform.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dibutil.h"
+#include "memory_testing.h"
+#include "orthogonal.h"
+
+namespace {
+
+struct ModeName {
+  const char* name;
+  TransformMode mode;
+};
+
+const ModeName kModes[] = {{"none", -1},           {"flipH", kFlipHorizontal},
+                           {"flipV", kFlipVertical}, {"rot90", kRotate90},
+                           {"rot180", kRotate180}, {"rot270", kRotate270}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s none|flipH|flipV|rot90|rot180|rot270 W H\n", argv[0]);
+    return 2;
+  }
+  const ModeName* chosen = nullptr;
+  for (const ModeName& m : kModes) {
+    if (std::strcmp(argv[1], m.name) == 0) chosen = &m;
+  }
+  const int32_t width = int32_t(std::atol(argv[2]));
+  const int32_t height = int32_t(std::atol(argv[3]));
+  if (!chosen || width <= 0 || height <= 0) {
+    std::fprintf(stderr, "ortho_peak: unknown mode or bad size\n");
+    return 2;
+  }
+
+  DibHandle source = DibCreate(width, height, 24);
+  uint8_t* rows = source ? DibLockPixels24(source, width, height) : nullptr;
+  if (!rows) {
+    std::fprintf(stderr, "ortho_peak: no source block\n");
+    return 1;
+  }
+  // Every byte written, so that every page of the source is resident.
+  uint32_t state = 12345;
+  const size_t bytes = size_t(DibStride24(width)) * size_t(height);
+  for (size_t b = 0; b < bytes; ++b) {
+    state = state * 1103515245u + 12345u;
+    rows[b] = uint8_t(state >> 24);
+  }
+  GlobalUnlock(source);
+
+  long before = PlatformMemGetStats().allocations;
+  DibHandle dest = nullptr;
+  if (chosen->mode >= 0) {
+    dest = chosen->mode <= kFlipVertical ? FlipDib(source, width, height, chosen->mode)
+                                         : QuarterTurnDib(source, width, height, chosen->mode);
+    if (!dest) {
+      std::fprintf(stderr, "ortho_peak: transform failed\n");
+      GlobalFree(source);
+      return 1;
+    }
+  }
+  long made = PlatformMemGetStats().allocations - before;
+  std::printf("mode %s source_bytes %zu dest_bytes %zu blocks_allocated %ld\n", chosen->name,
+              size_t(GlobalSize(source)), dest ? size_t(GlobalSize(dest)) : size_t(0), made);
+  if (dest) GlobalFree(dest);
+  GlobalFree(source);
+  return 0;
+}

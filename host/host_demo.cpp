@@ -1,0 +1,187 @@
+#include "host_demo.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <windows.h>
+
+#include "host_core.h"
+#include "host_methods.h"
+
+namespace {
+
+uint32_t Rgb(int r, int g, int b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
+
+std::string FormatDouble(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+struct DemoCall {
+  const char* method;
+  std::vector<std::string> arguments;
+  const char* what;
+};
+
+}  // namespace
+
+PixelImage DemoSamplePicture() {
+  const int width = 120, height = 80;
+  PixelImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.resize(size_t(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint32_t pixel = Rgb(60 + y, 110 + y, 170 + y / 2 + x / 4);  // sky
+      if (y >= 64) pixel = Rgb(40, 140 - (y - 64) * 3, 50);        // ground
+      double sx = x - 96, sy = y - 18;
+      if (sx * sx + sy * sy <= 11 * 11) pixel = Rgb(255, 210, 40);  // sun
+      bool stem = x >= 12 && x < 20 && y >= 10 && y < 60;
+      bool top = x >= 12 && x < 46 && y >= 10 && y < 18;
+      bool middle = x >= 12 && x < 36 && y >= 30 && y < 37;
+      if (stem || top || middle) pixel = Rgb(210, 30, 30);  // the letter F
+      image.pixels[size_t(y) * width + x] = pixel;
+    }
+  }
+  return image;
+}
+
+DemoFit DemoFitCanvas(double angle, int width, int height) {
+  double t = angle * 3.141592654 / 180;
+  double boxW = std::fabs(width * std::cos(t)) + std::fabs(height * std::sin(t));
+  double boxH = std::fabs(width * std::sin(t)) + std::fabs(height * std::cos(t));
+  DemoFit fit;
+  // An even margin keeps the placement (dpW - width) / 2 a whole number.
+  fit.dpW = width + 2 * int(std::ceil((boxW - width) / 2 + 1));
+  fit.dpH = height + 2 * int(std::ceil((boxH - height) / 2 + 1));
+  fit.spL = (fit.dpW - width) / 2;
+  fit.spT = (fit.dpH - height) / 2;
+  fit.rCx = (fit.dpW + 1) / 2.0;
+  fit.rCy = (fit.dpH + 1) / 2.0;
+  return fit;
+}
+
+int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream& out,
+            std::ostream& err) {
+  CreateDirectoryA(directory.c_str(), nullptr);  // may exist already
+  std::ofstream list(directory + "/overview.txt");
+  std::string error;
+  int failures = 0;
+  auto write = [&](const std::string& name, const PixelImage& image, const std::string& label) {
+    std::string file = directory + "/" + name + ".bmp";
+    if (!BmpWriteFile(file, image, &error)) {
+      err << "pthost: " << error << "\n";
+      ++failures;
+      return;
+    }
+    list << name << ".bmp\t" << label << "\n";
+  };
+
+  HostMethod errorMethod;
+  if (!HostFindMethod("vor_GetImageTransError", &errorMethod)) {
+    err << "pthost: the plug-in registered no vor_GetImageTransError\n";
+    return 1;
+  }
+  auto transError = [&]() { return int32_t(HostCallWords(errorMethod, nullptr, {})); };
+
+  out << "sample picture: " << sample.width << " x " << sample.height << " pixels\n";
+  out << "vor_GetImageTransError before any method: " << transError() << "\n\n";
+  write("00-original", sample, "original " + std::to_string(sample.width) + "x" +
+                                   std::to_string(sample.height));
+
+  DemoFit fit = DemoFitCanvas(30, sample.width, sample.height);
+  std::vector<std::string> rotation = {"30",
+                                       FormatDouble(fit.rCx),
+                                       FormatDouble(fit.rCy),
+                                       std::to_string(fit.spL),
+                                       std::to_string(fit.spT),
+                                       std::to_string(fit.dpW),
+                                       std::to_string(fit.dpH),
+                                       "0xFFFFFF"};
+  const DemoCall kCalls[] = {
+      {"vor_FlipH", {}, "mirrored left to right"},
+      {"vor_FlipV", {}, "mirrored top to bottom"},
+      {"vor_Rotate90", {}, "quarter turn clockwise"},
+      {"vor_RotateRight", {}, "the same as vor_Rotate90"},
+      {"vor_Rotate180", {}, "half turn"},
+      {"vor_Rotate270", {}, "quarter turn counter-clockwise"},
+      {"vor_RotateLeft", {}, "the same as vor_Rotate270"},
+      {"vor_Rotate", rotation, "30 degrees clockwise about the middle, nothing cut off"},
+      {"vor_QTRotate", rotation, "the same as vor_Rotate"},
+  };
+
+  HostPicture self = HostPictureNew(sample);
+  int index = 1;
+  for (const DemoCall& call : kCalls) {
+    HostMethod method;
+    std::ostringstream line;
+    line << call.method;
+    if (!call.arguments.empty()) {
+      line << "(";
+      for (size_t i = 0; i < call.arguments.size(); ++i) line << (i ? ", " : "") << call.arguments[i];
+      line << ")";
+    }
+    if (!HostFindMethod(call.method, &method)) {
+      out << line.str() << ": not registered\n";
+      ++failures;
+      continue;
+    }
+    uint32_t word = 0;
+    if (!HostCallMethod(method, self, call.arguments, &word, &error)) {
+      out << line.str() << ": " << error << "\n";
+      ++failures;
+      continue;
+    }
+    HostPicture result = reinterpret_cast<HostPicture>(uintptr_t(word));
+    const PixelImage* image = HostPictureImage(result);
+    int32_t code = transError();
+    if (!image) {
+      out << line.str() << "\n    -> nil, vor_GetImageTransError " << code << "\n";
+      ++failures;
+      continue;
+    }
+    out << line.str() << "\n    -> " << image->width << " x " << image->height << ", "
+        << call.what << "; vor_GetImageTransError " << code << "\n";
+    char name[64];
+    std::snprintf(name, sizeof name, "%02d-%s", index++, call.method);
+    write(name, *image, call.method);
+    HostPictureFree(result);
+  }
+
+  // The failure values, as a host program would meet them.
+  out << "\nfailures, as a program would see them:\n";
+  HostMethod method;
+  if (HostFindMethod("vor_FlipH", &method)) {
+    uint32_t word = HostCallWords(method, nullptr, {});
+    out << "  vor_FlipH on a nil picture -> " << (word ? "a picture" : "nil")
+        << ", vor_GetImageTransError " << transError() << " (expected -108)\n";
+    if (word || transError() != -108) ++failures;
+  }
+  uint32_t word = 0;
+  if (HostFindMethod("vor_Rotate", &method) &&
+      HostCallMethod(method, nullptr, rotation, &word, &error)) {
+    out << "  vor_Rotate on a nil picture -> " << (word ? "a picture" : "nil")
+        << ", vor_GetImageTransError " << transError() << " (expected -50)\n";
+    if (word || transError() != -50) ++failures;
+  }
+  std::vector<std::string> tooLarge = rotation;
+  tooLarge[5] = tooLarge[6] = "40000";
+  if (HostFindMethod("vor_Rotate", &method) &&
+      HostCallMethod(method, self, tooLarge, &word, &error)) {
+    out << "  vor_Rotate into a 40000 x 40000 picture -> " << (word ? "a picture" : "nil")
+        << ", vor_GetImageTransError " << transError() << " (expected -108: no memory for it)\n";
+    if (word || transError() != -108) ++failures;
+  }
+  const PixelImage* after = HostPictureImage(self);
+  bool unchanged = after && after->pixels == sample.pixels;
+  out << "  the sample picture after all calls: " << (unchanged ? "unchanged" : "CHANGED") << "\n";
+  if (!unchanged) ++failures;
+  HostPictureFree(self);
+  out << "\n" << (index - 1) << " pictures written to " << directory << "\n";
+  return failures ? 1 : 0;
+}

@@ -1,0 +1,34 @@
+// The demo: every method of a loaded plug-in on a sample picture (built in,
+// or a .bmp the user names), each result written as a .bmp beside a list
+// of what was called, for an overview picture to be assembled from them.
+// Windows only.
+#ifndef PT_HOST_DEMO_H
+#define PT_HOST_DEMO_H
+
+#include <ostream>
+#include <string>
+
+#include "bmp_file.h"
+
+// A picture whose orientation shows at a glance: a sky that darkens
+// towards the top, a sun at the top right, green ground at the bottom and a
+// red letter F at the left.
+PixelImage DemoSamplePicture();
+
+// The smallest canvas that holds a width x height picture turned by `angle`
+// degrees about its middle, with the rotation's arguments that centre it:
+// the canvas is the turned picture's bounding box plus one pixel on each
+// side, with an even margin so the placement is whole pixels.
+struct DemoFit {
+  double rCx, rCy;
+  int spL, spT, dpW, dpH;
+};
+DemoFit DemoFitCanvas(double angle, int width, int height);
+
+// Runs the demo with the plug-in already loaded.  Writes NN-name.bmp files
+// and overview.txt ("file<TAB>label" lines, in order) into `directory`.
+// Returns 0 when every method did what it should.
+int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream& out,
+            std::ostream& err);
+
+#endif

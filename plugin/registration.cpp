@@ -1,0 +1,43 @@
+#include "registration.h"
+
+#include "methods.h"
+
+const MethodRecord gErrorMethod = {
+    reinterpret_cast<const void*>(&vor_GetImageTransError), nullptr,
+    "vor_GetImageTransError as Integer"};
+
+// Records 3 and 4 share one function, as do records 6 and 7.
+const MethodRecord gPictureMethods[9] = {
+    {reinterpret_cast<const void*>(&vor_FlipH), nullptr, "vor_FlipH as Picture"},
+    {reinterpret_cast<const void*>(&vor_FlipV), nullptr, "vor_FlipV as Picture"},
+    {reinterpret_cast<const void*>(&vor_Rotate90), nullptr, "vor_Rotate90 as Picture"},
+    {reinterpret_cast<const void*>(&vor_Rotate90), nullptr, "vor_RotateRight as Picture"},
+    {reinterpret_cast<const void*>(&vor_Rotate180), nullptr, "vor_Rotate180 as Picture"},
+    {reinterpret_cast<const void*>(&vor_Rotate270), nullptr, "vor_Rotate270 as Picture"},
+    {reinterpret_cast<const void*>(&vor_Rotate270), nullptr, "vor_RotateLeft as Picture"},
+    {reinterpret_cast<const void*>(&vor_Rotate), nullptr,
+     "vor_Rotate( Angle as Double, rCx as Double, rCy as Double, spL as Integer, spT as Integer, "
+     "dpW as Integer, dpH as Integer, Bgc as Color ) as Picture"},
+    {reinterpret_cast<const void*>(&vor_QTRotate), nullptr,
+     "vor_QTRotate( Angle as Double, rCx as Double, rCy as Double, spL as Integer, spT as Integer, "
+     "dpW as Integer, dpH as Integer, Bgc as Color ) as Picture"},
+};
+
+const ClassExtensionRecord gPictureExtension = {
+    kPluginVersion, "Picture", {}, gPictureMethods, 9, {}};
+
+void RegisterImageMethods() {
+  PluginRegisterClassExtension(&gPictureExtension);
+  PluginRegisterMethod(&gErrorMethod);
+}
+
+extern "C" void __cdecl REALPluginMain(HostResolver resolver) {
+  HostCallsSetResolver(resolver);
+  // Asked for directly, once: this call has no cache of its own.
+  typedef void(__cdecl * RegisterPluginVersionFn)(int32_t);
+  void* registerVersion = resolver ? resolver("RegisterPluginVersion") : nullptr;
+  if (registerVersion) {
+    reinterpret_cast<RegisterPluginVersionFn>(registerVersion)(int32_t(kPluginVersion));
+  }
+  RegisterImageMethods();
+}

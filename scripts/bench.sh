@@ -1,0 +1,302 @@
+#!/usr/bin/env bash
+# Measures the transforms and writes docs/performance.md and its chart
+# docs/performance.png:
+#   bash scripts/bench.sh [runs]        (runs of the benchmark, default 5)
+#
+# 1. Builds the native tree build/release (Release) and runs ortho_bench
+#    --plain at 1920x1080 and 4096x4096 `runs` times; each run is itself the
+#    median of 5 randomly interleaved repetitions.  Ratios are taken within
+#    each run and the table shows the median over the runs.
+# 2. Runs our side once more by each path (reference loop, portable,
+#    SSSE3) for the before/after table.
+# 3. Peak memory of one 4096x4096 transform with /usr/bin/time -v.
+# 4. Whole method calls through the plug-in DLL under Wine (section kept
+#    for the methods' benchmark; it reports "not measured" until then).
+set -euo pipefail
+PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$PT_ROOT"
+runs=${1:-5}
+min_time=${PT_BENCH_MIN_TIME:-0.2}
+
+bash scripts/setup.sh
+. scripts/build.sh
+
+echo "== Release build"
+pt_build release -DCMAKE_BUILD_TYPE=Release
+bench=build/release/bench/ortho_bench
+peak=build/release/bench/ortho_peak
+out=build/bench
+mkdir -p "$out" docs
+sizes=("1920 1080" "4096 4096")
+
+# run_plain <label> <W> <H> [flags...]: appends "label WxH op ours opencv floor".
+run_plain() {
+  local label=$1 w=$2 h=$3; shift 3
+  "$bench" --plain "$w" "$h" --benchmark_min_time="$min_time" "$@" |
+    awk -v label="$label" -v size="${w}x${h}" '{print label, size, $0}'
+}
+
+# PT_BENCH_REPORT_ONLY=1 rewrites the report from the last measurements
+# in build/bench without measuring again.
+if [ "${PT_BENCH_REPORT_ONLY:-0}" != 1 ]; then
+echo "== benchmark: $runs runs"
+: > "$out/runs.txt"
+for r in $(seq 1 "$runs"); do
+  for s in "${sizes[@]}"; do
+    echo "   run $r, $s"
+    run_plain "run$r" $s >> "$out/runs.txt"
+  done
+done
+
+echo "== benchmark by path"
+: > "$out/paths.txt"
+ortho_only='^(floor|flipH|flipV|rot90|rot180|rot270)/'
+for s in "${sizes[@]}"; do
+  echo "   reference loop, $s"
+  run_plain reference $s --reference --benchmark_filter="$ortho_only" >> "$out/paths.txt"
+  for level in 0:portable 1:ssse3; do
+    # A level this processor lacks is refused and prints nothing.
+    echo "   ${level#*:}, $s"
+    run_plain "${level#*:}" $s --level "${level%%:*}" --benchmark_filter="$ortho_only" \
+      >> "$out/paths.txt" || echo "   (${level#*:} not available here)"
+  done
+done
+
+echo "== peak memory of one 4096x4096 transform"
+: > "$out/peak.txt"
+for mode in none flipH flipV rot90 rot180 rot270; do
+  report=$( { /usr/bin/time -v "$peak" "$mode" 4096 4096 >"$out/peak_$mode.out"; } 2>&1 )
+  kib=$(printf '%s\n' "$report" | awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}')
+  echo "$mode $kib $(cat "$out/peak_$mode.out")" >> "$out/peak.txt"
+done
+
+echo "== method calls through the DLL under Wine"
+# The plug-in DLL and the substitute host come with the methods; when a
+# method benchmark exists (build/win32/host/method_bench.exe, printing
+# "name seconds gdi_seconds transform_seconds" lines), it is run here and
+# its lines go to $out/methods.txt.
+: > "$out/methods.txt"
+method_bench=build/win32/host/method_bench.exe
+if [ -x "$method_bench" ]; then
+  . scripts/wine_env.sh
+  trap pt_wine_stop EXIT
+  pt_wine_start
+  for s in "${sizes[@]}"; do
+    wine "$method_bench" $s | tr -d '\r' | awk -v size="${s/ /x}" '{print size, $0}' >> "$out/methods.txt"
+  done
+fi
+
+fi  # PT_BENCH_REPORT_ONLY
+
+echo "== writing docs/performance.md and docs/performance.png"
+runs=$(awk '{print $1}' "$out/runs.txt" | sort -u | wc -l)
+cpu=$(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
+cores=$(nproc)
+hypervisor=$(lscpu 2>/dev/null | awk -F: '/Hypervisor vendor/ {gsub(/^ +/, "", $2); print " (virtual machine, " $2 ")"}')
+mem=$(awk '/^MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)
+caches=$(lscpu 2>/dev/null | awk -F: '/L1d|L2|L3/ {gsub(/^ +/, "", $2); printf "%s%s %s", sep, $1, $2; sep="; "}')
+flags=$(grep -m1 -o -w -E 'ssse3|avx2' /proc/cpuinfo | sort -u | tr '\n' ' ')
+compiler=$(g++ --version | head -1)
+opencv=$(pkg-config --modversion opencv4 2>/dev/null || echo "?")
+gbench=$(dpkg-query -W -f='${Version}' libbenchmark-dev 2>/dev/null || echo "?")
+commit=$(git rev-parse --short HEAD 2>/dev/null || echo "?")
+best_level=$("$bench" --plain 1 1 --benchmark_filter=none --level 2 >/dev/null 2>&1 && echo 2 ||
+             { "$bench" --plain 1 1 --benchmark_filter=none --level 1 >/dev/null 2>&1 && echo 1 || echo 0; })
+
+# Medians over the runs: size op ours opencv floor (ns per pixel) and the
+# medians of the per-run ratios ours/floor and ours/opencv.
+summarise() {
+  awk '
+    function median(list,   n, v, i, j, t) {
+      n = split(list, v, " ")
+      for (i = 2; i <= n; ++i) { t = v[i] + 0; for (j = i - 1; j >= 1 && v[j] + 0 > t; --j) v[j + 1] = v[j]; v[j + 1] = t }
+      if (n == 0) return "nan"
+      return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    }
+    function add(key, value) { if (value != "nan") list[key] = list[key] " " value }
+    {
+      split($2, wh, "x"); px = wh[1] * wh[2]; key = $1 SUBSEP $2 SUBSEP $3
+      if (!(key in seen)) { seen[key] = 1; order[++count] = key }
+      ours = $4; cv = $5; fl = $6
+      add(key SUBSEP "ours", ours == "nan" ? "nan" : ours / px * 1e9)
+      add(key SUBSEP "cv", cv == "nan" ? "nan" : cv / px * 1e9)
+      add(key SUBSEP "floor", fl / px * 1e9)
+      add(key SUBSEP "rf", ours == "nan" ? "nan" : ours / fl)
+      add(key SUBSEP "rc", (ours == "nan" || cv == "nan") ? "nan" : ours / cv)
+    }
+    END {
+      for (k = 1; k <= count; ++k) {
+        key = order[k]; split(key, part, SUBSEP)
+        printf "%s %s %s", part[1], part[2], part[3]
+        split("ours cv floor rf rc", field, " ")
+        for (f = 1; f <= 5; ++f) printf " %s", median(list[key SUBSEP field[f]])
+        printf "\n"
+      }
+    }' "$@"
+}
+
+# The main runs share one label so that the medians go over all of them.
+sed 's/^run[0-9]* /all /' "$out/runs.txt" | summarise > "$out/summary.txt"
+summarise "$out/paths.txt" > "$out/paths_summary.txt"
+
+# Data for the chart: one row per operation, columns per size.
+awk '$1 == "all" { v[$2, $3] = $4 " " $5 " " $6; if (!($3 in s)) { s[$3] = 1; ops[++n] = $3 } }
+     END { for (i = 1; i <= n; ++i) { o = ops[i]; line = o
+             split(v["1920x1080", o], a, " "); split(v["4096x4096", o], b, " ")
+             for (j = 1; j <= 3; ++j) line = line " " (a[j] == "nan" ? "-" : a[j])
+             for (j = 1; j <= 3; ++j) line = line " " (b[j] == "nan" ? "-" : b[j])
+             print line } }' "$out/summary.txt" > "$out/chart.dat"
+
+gnuplot <<EOF
+set terminal pngcairo size 1100,560 font "DejaVu Sans,10"
+set output "docs/performance.png"
+set datafile missing "-"
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.85 border -1
+set boxwidth 0.9
+set ylabel "ns per pixel (median of $runs runs)"
+set yrange [0:*]
+set grid ytics
+set key top left
+set multiplot layout 1,2 title "PictureTransforms ($cpu, single thread): ours, OpenCV and the copy limit"
+set title "1920 x 1080"
+plot "$out/chart.dat" using 2:xtic(1) title "ours", "" using 3 title "OpenCV", "" using 4 title "floor (DibCreate + memcpy)"
+set title "4096 x 4096"
+plot "$out/chart.dat" using 5:xtic(1) title "ours", "" using 6 title "OpenCV", "" using 7 title "floor (DibCreate + memcpy)"
+unset multiplot
+EOF
+
+{
+  echo "# Performance"
+  echo
+  echo "Made by \`bash scripts/bench.sh $runs\` at commit $commit on $(date -u +%Y-%m-%d)."
+  echo "Chart: [performance.png](performance.png)."
+  echo
+  echo "## Machine"
+  echo
+  echo "- CPU: $cpu${hypervisor}, $cores cores; ${caches}"
+  echo "- instruction sets used: ${flags:-none beyond SSE2}(level chosen at run time)"
+  echo "- memory: $mem"
+  echo "- $compiler; OpenCV $opencv (\`cv::setNumThreads(1)\`); Google Benchmark $gbench"
+  echo
+  echo "## What is timed"
+  echo
+  echo "Every timed call makes its own destination and frees it, as a method does:"
+  echo "ours through \`FlipDib\` / \`QuarterTurnDib\` (a new zero-filled block from"
+  echo "\`DibCreate\`), OpenCV into a new \`cv::Mat\`, and the floor as \`DibCreate\` plus"
+  echo "\`memcpy\` of the same bytes into the new block.  Natively \`DibCreate\` runs on the"
+  echo "movable-memory substitute (malloc and a zero fill).  Pictures are random"
+  echo "pixels.  Each figure is the median over $runs runs of the benchmark, each run"
+  echo "the median of 5 repetitions interleaved at random; the ratios are taken"
+  echo "within each run first.  This machine's memory bandwidth swings widely"
+  echo "between runs, so the absolute times mean less than the ratios."
+  echo
+  echo "## Results (ns per pixel)"
+  echo
+  echo "| size | operation | ours | OpenCV | floor | ours / floor | ours / OpenCV | goal | met |"
+  echo "|---|---|---:|---:|---:|---:|---:|---|---|"
+  awk '$1 == "all" {
+         op = $3; rf = $7; rc = $8
+         if (op == "flipV") { goal = "within 1.1x of the floor"; met = (rf <= 1.1) }
+         else if (op == "flipH" || op == "rot180") { goal = "<= 0.7x OpenCV or within 1.2x of the floor"; met = (rc <= 0.7 || rf <= 1.2) }
+         else if (op == "rot90" || op == "rot270") { goal = "<= 0.5x OpenCV (stretch 0.35x) or within 1.5x of the floor"; met = (rc <= 0.5 || rf <= 1.5); if (rc <= 0.35) goal = goal ", stretch met" }
+         else { goal = "(none yet)"; met = -1 }
+         if ($4 == "nan") { ours = "not built"; rf = "-"; rc = "-" } else { ours = sprintf("%.3f", $4); rf = sprintf("%.2f", rf); rc = sprintf("%.2f", rc) }
+         printf "| %s | %s | %s | %.3f | %.3f | %s | %s | %s | %s |\n", $2, op, ours, $5, $6, rf, rc, goal, met < 0 ? "-" : (met ? "yes" : "**no**")
+       }' "$out/summary.txt"
+  echo
+  missed=$(awk 'NR == FNR { if ($1 == "all") cv[$2, $3] = $5; next }
+       $1 == "all" && $4 != "nan" {
+         op = $3; rf = $7; rc = $8; miss = 0
+         if (op == "flipV") miss = rf > 1.1
+         else if (op == "flipH" || op == "rot180") miss = !(rc <= 0.7 || rf <= 1.2)
+         else if (op == "rot90" || op == "rot270") miss = !(rc <= 0.5 || rf <= 1.5)
+         if (!miss) next
+         printf "- %s at %s: %.2fx the floor, %.2fx OpenCV (%.3f against %.3f ns per pixel).", op, $2, rf, rc, $4, $5
+         if (op == "flipV") printf " Limit: one copy per row against one copy of the whole block."
+         else if (op == "flipH" || op == "rot180") printf " Limit: the 3-byte pixel reversal of each row."
+         else printf " Limit: the scattered destination rows (below). OpenCV turns this picture clockwise in %.3f and counter-clockwise in %.3f ns per pixel; ours takes about the same time both ways.", cv[$2, "rot90"], cv[$2, "rot270"]
+         printf "\n" }' "$out/summary.txt" "$out/summary.txt")
+  if [ -n "$missed" ]; then
+    echo "Goals missed in this run:"
+    echo
+    echo "$missed"
+  else
+    echo "Every goal of the lossless transforms is met in this run."
+  fi
+  echo
+  echo "## What limits each figure"
+  echo
+  echo "- At 4096 x 4096 a new block is 48 MiB: larger than every cache, and"
+  echo "  allocated fresh (mmap) by each call, so the floor itself is mostly page"
+  echo "  faults and the zero fill of the new block.  Every transform pays the same"
+  echo "  and then writes each byte once; no transform can get far under the floor."
+  echo "  OpenCV's flipV can be cheaper than our floor because \`cv::Mat\` is not"
+  echo "  zero-filled, while a DIB block must be (\`GMEM_ZEROINIT\`)."
+  echo "- At 1920 x 1080 the block (6 MiB) is reused by the allocator and the source"
+  echo "  and destination fit the third-level cache, so the floor is a plain cache-"
+  echo "  to-cache copy; here the transforms are bound by their own instructions and"
+  echo "  access pattern rather than by the allocation."
+  echo "- flipV is row copies of the pixel bytes (padding skipped): the floor plus"
+  echo "  one call per row."
+  echo "- flipH and the half turn reverse the 3-byte pixels of each row with byte"
+  echo "  shuffles (16 pixels per SSSE3 step, 32 per AVX2 step)."
+  echo "- The quarter turns are bound by the scattered destination rows: every"
+  echo "  column of source pixels goes to a different destination row.  Tiles of"
+  echo "  512 x 64 pixels keep each side of a tile in the second-level cache and"
+  echo "  give each destination row a 1536-byte run.  The register transposes"
+  echo "  (4 x 4 with SSSE3, 8 x 8 with AVX2) take half the time of the one-pixel"
+  echo "  path or less (table below); what AVX2 adds over SSSE3 is smaller and"
+  echo "  varies between runs, since the memory traffic is then the limit."
+  echo "- rot30 is shown for OpenCV only until \`RotateDib\` is built into this"
+  echo "  benchmark; once it is, the call's timing includes the release of its source"
+  echo "  copy (\`RotateDib\` releases its source), but not making that copy."
+  echo
+  echo "## Before and after the fast paths (ns per pixel, one run each)"
+  echo
+  echo "\"reference\" is the plain loop (the source walked once in memory order,"
+  echo "every destination offset worked out per pixel), as the transforms were"
+  echo "before the fast paths; \"portable\" and \"ssse3\" are the fast paths held"
+  echo "to those instruction sets (\"portable\" is what an SSE2-only processor"
+  echo "gets); \"best\" is the table above (level $best_level here: 0 portable, 1 SSSE3,"
+  echo "2 AVX2)."
+  echo
+  echo "| size | operation | path | ours | floor | ours / floor | ours / OpenCV |"
+  echo "|---|---|---|---:|---:|---:|---:|"
+  {
+    awk '$3 != "rot30"' "$out/paths_summary.txt"
+    awk '$1 == "all" && $3 != "rot30" {$1 = "best"; print}' "$out/summary.txt"
+  } | sort -k2,2 -k3,3 -s |
+    awk '{ printf "| %s | %s | %s | %.3f | %.3f | %.2f | %.2f |\n", $2, $3, $1, $4, $6, $7, $8 }'
+  echo
+  echo "## Peak memory of one transform"
+  echo
+  echo "\`/usr/bin/time -v build/release/bench/ortho_peak MODE 4096 4096\`: the program"
+  echo "makes a 4096 x 4096 source block, writes every byte, runs one transform and"
+  echo "exits; \`none\` only makes the source.  A block is $(awk '$1 == "none" {print $6}' "$out/peak.txt") bytes."
+  echo
+  echo "| mode | maximum resident set (KiB) | above \`none\` (KiB) | destination block (KiB) | blocks the transform allocated |"
+  echo "|---|---:|---:|---:|---:|"
+  awk '$1 == "none" {base = $2} {rows[NR] = $0}
+       END { for (i = 1; i <= NR; ++i) { split(rows[i], f, " ")
+               printf "| %s | %d | %d | %.0f | %s |\n", f[1], f[2], f[2] - base, f[8] / 1024, f[10] } }' "$out/peak.txt"
+  echo
+  echo "Peak = source + destination (+ the program itself): each transform's"
+  echo "excess over \`none\` is its destination block, and it allocates nothing else."
+  echo
+  echo "## Whole method calls under Wine"
+  echo
+  if [ -s "$out/methods.txt" ]; then
+    echo "| size | method | seconds per call | picture round trip (GDI) | transform |"
+    echo "|---|---|---:|---:|---:|"
+    awk '{ printf "| %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5 }' "$out/methods.txt"
+  else
+    echo "Not measured yet: this needs the plug-in DLL and the substitute host"
+    echo "(\`vor_FlipH\`, \`vor_Rotate90\`, \`vor_Rotate\` at 1080p and 4096 x 4096, split"
+    echo "between the picture round trip through GDI and the transform)."
+  fi
+} > docs/performance.md
+
+echo "== wrote docs/performance.md and docs/performance.png"
+cat "$out/summary.txt"

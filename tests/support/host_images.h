@@ -1,0 +1,25 @@
+// Test pictures and the substitute host's pictures hold the same pixels
+// (screen order, 0xRRGGBB); these convert between the two records.
+#ifndef PT_TEST_HOST_IMAGES_H
+#define PT_TEST_HOST_IMAGES_H
+
+#include "bmp_file.h"
+#include "pictures.h"
+
+inline PixelImage ImageOf(const Picture24& picture) {
+  PixelImage image;
+  image.width = picture.width;
+  image.height = picture.height;
+  image.pixels = picture.pixels;
+  return image;
+}
+
+inline Picture24 PictureOf(const PixelImage& image) {
+  Picture24 picture;
+  picture.width = image.width;
+  picture.height = image.height;
+  picture.pixels = image.pixels;
+  return picture;
+}
+
+#endif

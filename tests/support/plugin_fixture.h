@@ -1,0 +1,38 @@
+// A test fixture that loads the real plug-in DLL into the substitute host
+// and calls its registered methods by name, as the host would.  Windows only.
+#ifndef PT_TEST_PLUGIN_FIXTURE_H
+#define PT_TEST_PLUGIN_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host_core.h"
+#include "host_images.h"
+#include "host_methods.h"
+#include "pictures.h"
+
+
+class PluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Calls a method by name with argument words (after the picture, for a
+  // Picture method); the result word.
+  uint32_t Call(const char* name, HostPicture self, const std::vector<uint32_t>& words = {});
+  HostPicture CallPicture(const char* name, HostPicture self,
+                          const std::vector<uint32_t>& words = {});
+  // vor_GetImageTransError as the host reads it: a signed 32-bit Integer.
+  int32_t Error();
+
+  HostPlugin plugin_;
+};
+
+// The argument words of the rotation: Angle, rCx, rCy (two words each),
+// spL, spT, dpW, dpH, Bgc.
+std::vector<uint32_t> RotateWords(double angle, double rCx, double rCy, int32_t spL, int32_t spT,
+                                  int32_t dpW, int32_t dpH, uint32_t bgc);
+
+#endif

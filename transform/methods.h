@@ -1,0 +1,55 @@
+// The functions that the host calls for the plug-in's methods.
+//
+// Each Picture method makes a working block of the picture it is called on
+// (the host draws it; the picture itself is only read), runs one transform,
+// and hands the new block to the host, which builds the new picture and
+// keeps the block.  It returns that picture, or nil, and leaves the outcome
+// in gImageTransError:
+//
+//   outcome                                mirrors, turns   rotations
+//   success                                picture, 0       picture, 0
+//   nil picture                            nil, -108        nil, -50
+//   no working block                       nil, -108        nil, -108
+//   destination block not made             nil, -108        nil, -108
+//   host builds no picture from the block  nil, 0           nil, 0
+//
+// After a method returns the plug-in holds no block and no lock.  Every
+// method is cdecl, as the host calls it.  Windows only.
+#ifndef PT_METHODS_H
+#define PT_METHODS_H
+
+#include <cstdint>
+
+#include "orthogonal.h"
+#include "picture_bridge.h"
+
+#define PT_HOSTCALL __cdecl
+
+// The mirror and quarter-turn methods' common body: `mode` picks the
+// transform (FlipDib for 0 and 1, QuarterTurnDib for 2 to 4).
+HostPicture FlipPicture(HostPicture picture, TransformMode mode);
+HostPicture QuarterTurnPicture(HostPicture picture, TransformMode mode);
+
+extern "C" {
+HostPicture PT_HOSTCALL vor_FlipH(HostPicture picture);
+HostPicture PT_HOSTCALL vor_FlipV(HostPicture picture);
+HostPicture PT_HOSTCALL vor_Rotate90(HostPicture picture);   // also vor_RotateRight
+HostPicture PT_HOSTCALL vor_Rotate180(HostPicture picture);
+HostPicture PT_HOSTCALL vor_Rotate270(HostPicture picture);  // also vor_RotateLeft
+// Turns the picture by Angle degrees (clockwise as the user sees it) about
+// (rCx, rCy), counted from the new picture's bottom-left pixel from 1, with
+// the unturned picture's top-right pixel placed spL pixels from the right
+// and spT from the top of a new dpW x dpH picture; Bgc fills what the
+// turned picture does not cover.
+HostPicture PT_HOSTCALL vor_Rotate(HostPicture picture, double Angle, double rCx, double rCy,
+                                   int32_t spL, int32_t spT, int32_t dpW, int32_t dpH,
+                                   uint32_t Bgc);
+// The same method under a second name: the same arguments, the same result.
+HostPicture PT_HOSTCALL vor_QTRotate(HostPicture picture, double Angle, double rCx, double rCy,
+                                     int32_t spL, int32_t spT, int32_t dpW, int32_t dpH,
+                                     uint32_t Bgc);
+// gImageTransError widened with its sign: -108 reads as -108.
+int32_t PT_HOSTCALL vor_GetImageTransError(void);
+}
+
+#endif
