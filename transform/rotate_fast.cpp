@@ -66,7 +66,7 @@ int gRotateForcedLevel = kRotateLevelAuto;
 
 // How many pixels ahead of the lanes the source lines are asked for: far
 // enough for the memory system to deliver them before they are read.
-constexpr double kPrefetchPixels = 32.0;
+constexpr double kPrefetchPixels = 48.0;
 
 // What every row of one call shares.
 struct RotateGeometry {
@@ -231,8 +231,10 @@ void RotateSpanPlain(const RotateGeometry& g, RotateRow row, int32_t first, int3
 #if PT_ROTATE_X86
 
 // Asks for the source line at `at` + `step`, held to the source's bytes.  A
-// hint only: nothing is read, and the bytes do not depend on it.
-inline void RotatePrefetch(const RotateGeometry& g, const uint8_t* at, int32_t step) {
+// hint only: nothing is read, and the bytes do not depend on it.  Always
+// inlined: a prefetch has no effect the compiler sees, so an out-of-line
+// call to this would count as dead and go.
+__attribute__((always_inline)) inline void RotatePrefetch(const RotateGeometry& g, const uint8_t* at, int32_t step) {
   int64_t offset = int64_t(at - g.source) + step;
   if (offset < 0) offset = 0;
   if (offset >= int64_t(g.sourceBytes)) offset = int64_t(g.sourceBytes) - 1;
