@@ -8,9 +8,9 @@
 // 0 <= n < srcH - 1).  It runs without any case test, in SSE2 or AVX2 double
 // lanes or one pixel at a time, because nothing there can be a border, a
 // background pixel or a position out of range.  The edge runs classify
-// their pixels exactly, two at a time; pairs of background pixels are
-// written as such and any other pixel goes through the plain loop's
-// per-pixel steps, border blends included.
+// their pixels exactly, two at a time in SSE2 or four in AVX2; groups of
+// background pixels are written as such and any other pixel goes through
+// the plain loop's per-pixel steps, border blends included.
 //
 // Exactness.  Every lane computes what the plain loop computes for its
 // pixel, operation by operation: dp = p - cp, then u = dp cos - ru and
@@ -255,9 +255,10 @@ inline int32_t RotateLoad32(const uint8_t* at) {
 // m is -1 or srcW - 1 (u in [1, 2) or [srcW + 1, srcW + 2)), or n is -1 or
 // srcH - 1 (v in [1, 2) or [srcH + 1, srcH + 2)), or both m in [-1, srcW - 1]
 // and n in [-1, srcH - 1] (u in [1, srcW + 2) and v in [1, srcH + 2)): exact
-// comparisons of the very doubles u and v with whole numbers.  A pair with
-// neither pixel blended is written as two background pixels; any other pair
-// goes through RotateAnyPixel.  Needs srcW >= 0 and srcH >= 0.
+// comparisons of the very doubles u and v with whole numbers (the limits
+// hold for srcW >= 0 and srcH >= 0; other sizes take the plain edge run).
+// A pair with neither pixel blended is written as two background pixels;
+// any other pair goes through RotateAnyPixel.
 
 void RotateEdgeRunSse2(const RotateGeometry& g, RotateRow row, int32_t first, int32_t count,
                        uint8_t* out) {
@@ -567,6 +568,64 @@ __attribute__((target("avx2"))) void RotateSpanAvx2(const RotateGeometry& g, Rot
   if (left) RotateSpanSse2(g, row, first - (count - left), left, out);
 }
 
+// Edge runs in AVX2 lanes: the SSE2 edge run's exact classification, four
+// pixels at a time; quads of background pixels are written as 12 bytes.
+// The ordered, quiet comparisons are false for NaN, as in SSE2.
+__attribute__((target("avx2"))) void RotateEdgeRunAvx2(const RotateGeometry& g, RotateRow row,
+                                                        int32_t first, int32_t count,
+                                                        uint8_t* out) {
+  const __m256d cosT = _mm256_set1_pd(g.cosT);
+  const __m256d sinT = _mm256_set1_pd(g.sinT);
+  const __m256d ru = _mm256_set1_pd(row.ru);
+  const __m256d rv = _mm256_set1_pd(row.rv);
+  const __m256d cp = _mm256_set1_pd(g.cp);
+  const __m256d step = _mm256_set1_pd(4.0);
+  const __m256d splitLow = _mm256_set1_pd(-2147483649.0);
+  const __m256d splitHigh = _mm256_set1_pd(2147483648.0);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d two = _mm256_set1_pd(2.0);
+  const __m256d widthPlus1 = _mm256_set1_pd(double(g.srcW) + 1.0);
+  const __m256d widthPlus2 = _mm256_set1_pd(double(g.srcW) + 2.0);
+  const __m256d heightPlus1 = _mm256_set1_pd(double(g.srcH) + 1.0);
+  const __m256d heightPlus2 = _mm256_set1_pd(double(g.srcH) + 2.0);
+  uint8_t backgroundQuad[12];
+  for (int i = 0; i < 12; i += 3) std::memcpy(backgroundQuad + i, g.background, 3);
+
+  __m256d p = _mm256_set_pd(double(first - 3), double(first - 2), double(first - 1),
+                            double(first));
+  int32_t left = count;
+  for (; left >= 4; left -= 4, out += 12) {
+    const __m256d dp = _mm256_sub_pd(p, cp);
+    const __m256d u = _mm256_sub_pd(_mm256_mul_pd(dp, cosT), ru);
+    const __m256d v = _mm256_add_pd(_mm256_mul_pd(dp, sinT), rv);
+    const __m256d splits =
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u, splitLow, _CMP_GT_OQ),
+                                    _mm256_cmp_pd(u, splitHigh, _CMP_LT_OQ)),
+                      _mm256_and_pd(_mm256_cmp_pd(v, splitLow, _CMP_GT_OQ),
+                                    _mm256_cmp_pd(v, splitHigh, _CMP_LT_OQ)));
+    const __m256d uNear = _mm256_and_pd(_mm256_cmp_pd(u, one, _CMP_GE_OQ),
+                                        _mm256_cmp_pd(u, widthPlus2, _CMP_LT_OQ));
+    const __m256d vNear = _mm256_and_pd(_mm256_cmp_pd(v, one, _CMP_GE_OQ),
+                                        _mm256_cmp_pd(v, heightPlus2, _CMP_LT_OQ));
+    const __m256d uLine =
+        _mm256_and_pd(uNear, _mm256_or_pd(_mm256_cmp_pd(u, two, _CMP_LT_OQ),
+                                          _mm256_cmp_pd(u, widthPlus1, _CMP_GE_OQ)));
+    const __m256d vLine =
+        _mm256_and_pd(vNear, _mm256_or_pd(_mm256_cmp_pd(v, two, _CMP_LT_OQ),
+                                          _mm256_cmp_pd(v, heightPlus1, _CMP_GE_OQ)));
+    const __m256d blended = _mm256_and_pd(
+        splits, _mm256_or_pd(_mm256_and_pd(uNear, vNear), _mm256_or_pd(uLine, vLine)));
+    if (_mm256_movemask_pd(blended) == 0) {
+      std::memcpy(out, backgroundQuad, 12);
+    } else {
+      const int32_t p0 = first - (count - left);
+      for (int i = 0; i < 4; ++i) RotateAnyPixel(g, row, p0 - i, out + 3 * i);
+    }
+    p = _mm256_sub_pd(p, step);
+  }
+  if (left) RotateEdgeRunSse2(g, row, first - (count - left), left, out);
+}
+
 #undef PT_AVX2
 
 // The widest level this processor runs.
@@ -595,6 +654,9 @@ void RotateSpan(int level, const RotateGeometry& g, RotateRow row, int32_t first
 void RotateEdgeRun(int level, const RotateGeometry& g, RotateRow row, int32_t first,
                    int32_t count, uint8_t* out) {
 #if PT_ROTATE_X86
+  if (level == kRotateLevelAvx2 && g.srcW >= 0 && g.srcH >= 0) {
+    return RotateEdgeRunAvx2(g, row, first, count, out);
+  }
   if (level != kRotateLevelPlain && g.srcW >= 0 && g.srcH >= 0) {
     return RotateEdgeRunSse2(g, row, first, count, out);
   }
@@ -617,6 +679,8 @@ int RotateForceLevel(int level) {
                                                                              : level;
   return RotateLevelForCall();
 }
+
+int RotateLevel() { return RotateLevelForCall(); }
 
 void RotatePixels(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT, int32_t srcW,
                   int32_t srcH, int32_t dpW, int32_t dpH, double rCx, double rCy, double Angle,
