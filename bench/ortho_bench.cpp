@@ -10,9 +10,11 @@
 //                                   name ours_s opencv_s floor_s
 //                                   (median seconds per call; "nan" where a
 //                                   side is missing)
-//   --level N                       our fast paths at level N (0 portable,
-//                                   1 SSSE3, 2 AVX2) instead of the best
-//   --reference                     our side by the plain reference loop
+//   --level N                       our fast paths at level N instead of
+//                                   the best: lossless transforms 0 portable,
+//                                   1 SSSE3, 2 AVX2; rotation 0 one pixel at
+//                                   a time, 1 SSE2 lanes, 2 AVX2 lanes
+//   --reference                     our side by the plain reference loops
 //
 // Defaults added before the caller's flags (which win): 5 repetitions,
 // aggregates only, repetitions of all benchmarks randomly interleaved so
@@ -143,6 +145,23 @@ void BenchOursOrtho(benchmark::State& state, const BenchPicture* p, TransformMod
 }
 
 #if PT_BENCH_HAS_ROTATE
+// --reference: RotateDib's steps around the plain per-pixel loop.
+DibHandle ReferenceRotateDib(DibHandle source, int32_t width, int32_t height, double rCx,
+                             double rCy, double angle, uint32_t Bgc) {
+  DibHandle dest = DibCreate(width, height, 24);
+  if (dest) {
+    const uint8_t background[3] = {uint8_t(Bgc), uint8_t(Bgc >> 8), uint8_t(Bgc >> 16)};
+    const uint8_t* from = DibLockPixels24(source, width, height);
+    uint8_t* to = DibLockPixels24(dest, width, height);
+    RotatePixelsReference(from, to, 0, 0, width, height, width, height, rCx, rCy, angle,
+                          background);
+    GlobalUnlock(source);
+    GlobalUnlock(dest);
+  }
+  GlobalFree(source);
+  return dest;
+}
+
 // RotateDib releases its source, so each call gets a fresh copy made outside
 // the timed span; the release of that copy is timed, with the call.
 void BenchOursRotate(benchmark::State& state, const BenchPicture* p) {
@@ -158,7 +177,10 @@ void BenchOursRotate(benchmark::State& state, const BenchPicture* p) {
     GlobalUnlock(copy);
     GlobalUnlock(p->dib);
     auto start = std::chrono::steady_clock::now();
-    DibHandle dest = RotateDib(copy, 0, 0, p->width, p->height, p->width, p->height,
+    DibHandle dest =
+        gReference ? ReferenceRotateDib(copy, p->width, p->height, p->width / 2.0,
+                                        p->height / 2.0, kAngle, kBackground)
+                   : RotateDib(copy, 0, 0, p->width, p->height, p->width, p->height,
                                p->width / 2.0, p->height / 2.0, kAngle, kBackground);
     if (dest) GlobalFree(dest);
     auto stop = std::chrono::steady_clock::now();
@@ -319,6 +341,12 @@ int main(int argc, char** argv) {
                      OrthoBestLevel());
         return 2;
       }
+#if PT_BENCH_HAS_ROTATE
+      if (RotateForceLevel(std::atoi(argv[i])) != std::atoi(argv[i])) {
+        std::fprintf(stderr, "ortho_bench: this processor lacks rotation level %s\n", argv[i]);
+        return 2;
+      }
+#endif
     } else {
       args.push_back(argv[i]);
     }
@@ -348,9 +376,14 @@ int main(int argc, char** argv) {
     }
   }
   if (!plain) {
-    std::printf("\nours: %s, level %d (0 portable, 1 SSSE3, 2 AVX2); rotation: %s\n",
+    std::printf("\nours: %s, level %d (0 portable, 1 SSSE3, 2 AVX2); rotation: %s",
                 gReference ? "reference loop" : "fast paths", OrthoLevel(),
                 PT_BENCH_HAS_ROTATE ? "RotateDib" : "not built (OpenCV only)");
+#if PT_BENCH_HAS_ROTATE
+    std::printf(", level %d (0 one pixel at a time, 1 SSE2, 2 AVX2)",
+                RotateLevel());
+#endif
+    std::printf("\n");
   }
   for (BenchPicture& p : pictures) GlobalFree(p.dib);
   benchmark::Shutdown();

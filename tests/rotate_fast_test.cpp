@@ -533,6 +533,7 @@ TEST(RotateForceLevel, UnknownLevelsChooseAutomatically) {
   EXPECT_EQ(RotateForceLevel(kRotateLevelAvx2 + 1), best);
   EXPECT_EQ(RotateForceLevel(-7), best);
   EXPECT_EQ(RotateForceLevel(kRotateLevelPlain), kRotateLevelPlain);
+  EXPECT_EQ(RotateLevel(), kRotateLevelPlain);
   EXPECT_EQ(RotateForceLevel(kRotateLevelAvx2), best >= kRotateLevelAvx2 ? kRotateLevelAvx2 : best);
   RotateForceLevel(kRotateLevelAuto);
 }

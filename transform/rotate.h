@@ -66,6 +66,8 @@ constexpr int kRotateLevelAvx2 = 2;    // four double lanes, where the processor
 // the calls now get.  The output bytes are the same at every level.  A plain
 // global of the calling thread's program; the plug-in never calls this.
 int RotateForceLevel(int level);
+// The level RotatePixels calls get now.
+int RotateLevel();
 
 // Sine and cosine of `angle` degrees, with t = (angle x 3.141592654) / 180.
 // On i686 the library's x87 code runs under the control word 0x037F (64-bit
