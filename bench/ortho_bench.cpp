@@ -52,12 +52,19 @@ constexpr uint32_t kBackground = 0xFFFFFF;
 
 struct Operation {
   const char* name;
-  TransformMode mode;  // -1: the free rotation
+  TransformMode mode;  // kRotateCall: the free rotation; kRotatePixelsOnly: its pixel work
 };
+
+// rot30 is the whole call (a new destination each time, as a method makes
+// it); rot30px is the pixel work alone, into a destination made once, on
+// both sides: RotatePixels beside warpAffine into an existing cv::Mat.
+constexpr TransformMode kRotateCall = -1;
+constexpr TransformMode kRotatePixelsOnly = -2;
 
 const Operation kOperations[] = {
     {"flipH", kFlipHorizontal}, {"flipV", kFlipVertical}, {"rot90", kRotate90},
-    {"rot180", kRotate180},     {"rot270", kRotate270},   {"rot30", -1},
+    {"rot180", kRotate180},     {"rot270", kRotate270},   {"rot30", kRotateCall},
+    {"rot30px", kRotatePixelsOnly},
 };
 
 // One picture of random pixels, as a block for our side and as a cv::Mat
@@ -193,12 +200,47 @@ void BenchOursRotate(benchmark::State& state, const BenchPicture* p) {
 }
 #endif
 
+#if PT_BENCH_HAS_ROTATE
+// The pixel work alone: one destination block for all iterations.
+void BenchOursRotatePixels(benchmark::State& state, const BenchPicture* p) {
+  DibHandle dest = DibCreate(p->width, p->height, 24);
+  if (!dest) {
+    state.SkipWithError("DibCreate failed");
+    return;
+  }
+  const uint8_t background[3] = {uint8_t(kBackground), uint8_t(kBackground >> 8),
+                                 uint8_t(kBackground >> 16)};
+  const uint8_t* from = DibLockPixels24(p->dib, p->width, p->height);
+  uint8_t* to = DibLockPixels24(dest, p->width, p->height);
+  for (auto _ : state) {
+    if (gReference) {
+      RotatePixelsReference(from, to, 0, 0, p->width, p->height, p->width, p->height,
+                            p->width / 2.0, p->height / 2.0, kAngle, background);
+    } else {
+      RotatePixels(from, to, 0, 0, p->width, p->height, p->width, p->height, p->width / 2.0,
+                   p->height / 2.0, kAngle, background);
+    }
+    benchmark::DoNotOptimize(to);
+  }
+  GlobalUnlock(dest);
+  GlobalUnlock(p->dib);
+  GlobalFree(dest);
+}
+#endif
+
 void BenchOpenCv(benchmark::State& state, const BenchPicture* p, TransformMode mode) {
   // OpenCV's angle is counter-clockwise on the screen.
   const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(float(p->width / 2.0), float(p->height / 2.0)),
                                                -kAngle, 1.0);
+  cv::Mat kept(p->mat.size(), p->mat.type());  // kRotatePixelsOnly's one destination
   for (auto _ : state) {
     cv::Mat dest;
+    if (mode == kRotatePixelsOnly) {
+      cv::warpAffine(p->mat, kept, turn, p->mat.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                     cv::Scalar(255, 255, 255));
+      benchmark::DoNotOptimize(kept.data);
+      continue;
+    }
     switch (mode) {
       case kFlipHorizontal: cv::flip(p->mat, dest, 1); break;
       case kFlipVertical: cv::flip(p->mat, dest, 0); break;
@@ -229,11 +271,17 @@ void RegisterAll(const BenchPicture* p) {
       benchmark::RegisterBenchmark((stem + "ours/" + size).c_str(), BenchOursOrtho, p, op.mode)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
-    } else {
+    } else if (op.mode == kRotateCall) {
 #if PT_BENCH_HAS_ROTATE
       benchmark::RegisterBenchmark((stem + "ours/" + size).c_str(), BenchOursRotate, p)
           ->Unit(benchmark::kMillisecond)
           ->UseManualTime();
+#endif
+    } else {
+#if PT_BENCH_HAS_ROTATE
+      benchmark::RegisterBenchmark((stem + "ours/" + size).c_str(), BenchOursRotatePixels, p)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
 #endif
     }
     benchmark::RegisterBenchmark((stem + "opencv/" + size).c_str(), BenchOpenCv, p, op.mode)

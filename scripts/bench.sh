@@ -8,7 +8,9 @@
 #    median of 5 randomly interleaved repetitions.  Ratios are taken within
 #    each run and the table shows the median over the runs.
 # 2. Runs our side once more by each path (reference loop, portable,
-#    SSSE3) for the before/after table.
+#    SSSE3) for the before/after table; the rotation by the plain loop and
+#    at each lane width, `runs` times each, and once with the allocator
+#    keeping freed memory (see "What limits each figure").
 # 3. Peak memory of one 4096x4096 transform with /usr/bin/time -v.
 # 4. Whole method calls through the plug-in DLL under Wine (section kept
 #    for the methods' benchmark; it reports "not measured" until then).
@@ -59,6 +61,28 @@ for s in "${sizes[@]}"; do
     echo "   ${level#*:}, $s"
     run_plain "${level#*:}" $s --level "${level%%:*}" --benchmark_filter="$ortho_only" \
       >> "$out/paths.txt" || echo "   (${level#*:} not available here)"
+  done
+done
+
+echo "== rotation by path: $runs runs"
+: > "$out/rotate_paths.txt"
+rotate_only='^(floor|rot30|rot30px)/'
+for r in $(seq 1 "$runs"); do
+  for s in "${sizes[@]}"; do
+    echo "   run $r, reference loop, $s"
+    run_plain reference $s --reference --benchmark_filter="$rotate_only" >> "$out/rotate_paths.txt"
+    for level in 0:plain 1:sse2 2:avx2; do
+      echo "   run $r, ${level#*:}, $s"
+      run_plain "${level#*:}" $s --level "${level%%:*}" --benchmark_filter="$rotate_only" \
+        >> "$out/rotate_paths.txt" || echo "   (${level#*:} not available here)"
+    done
+    # glibc hands back the top of the heap once more than the trim threshold
+    # is free, and the rotation's call frees two blocks (its source copy and
+    # its destination); fixing the thresholds at the values one-block calls
+    # settle on shows what that costs.
+    echo "   run $r, memory kept, $s"
+    MALLOC_MMAP_THRESHOLD_=33554432 MALLOC_TRIM_THRESHOLD_=134217728 \
+      run_plain kept $s --benchmark_filter="$rotate_only" >> "$out/rotate_paths.txt"
   done
 done
 
@@ -138,6 +162,7 @@ summarise() {
 # The main runs share one label so that the medians go over all of them.
 sed 's/^run[0-9]* /all /' "$out/runs.txt" | summarise > "$out/summary.txt"
 summarise "$out/paths.txt" > "$out/paths_summary.txt"
+summarise "$out/rotate_paths.txt" > "$out/rotate_paths_summary.txt"
 
 # Data for the chart: one row per operation, columns per size.
 awk '$1 == "all" { v[$2, $3] = $4 " " $5 " " $6; if (!($3 in s)) { s[$3] = 1; ops[++n] = $3 } }
@@ -201,21 +226,25 @@ EOF
          if (op == "flipV") { goal = "within 1.1x of the floor"; met = (rf <= 1.1) }
          else if (op == "flipH" || op == "rot180") { goal = "<= 0.7x OpenCV or within 1.2x of the floor"; met = (rc <= 0.7 || rf <= 1.2) }
          else if (op == "rot90" || op == "rot270") { goal = "<= 0.5x OpenCV (stretch 0.35x) or within 1.5x of the floor"; met = (rc <= 0.5 || rf <= 1.5); if (rc <= 0.35) goal = goal ", stretch met" }
+         else if (op == "rot30" || op == "rot30px") { goal = "<= 1.0x OpenCV (stretch 0.6x)"; met = (rc <= 1.0); if (rc <= 0.6) goal = goal ", stretch met" }
          else { goal = "(none yet)"; met = -1 }
          if ($4 == "nan") { ours = "not built"; rf = "-"; rc = "-" } else { ours = sprintf("%.3f", $4); rf = sprintf("%.2f", rf); rc = sprintf("%.2f", rc) }
          printf "| %s | %s | %s | %.3f | %.3f | %s | %s | %s | %s |\n", $2, op, ours, $5, $6, rf, rc, goal, met < 0 ? "-" : (met ? "yes" : "**no**")
        }' "$out/summary.txt"
   echo
-  missed=$(awk 'NR == FNR { if ($1 == "all") cv[$2, $3] = $5; next }
+  missed=$(awk 'NR == FNR { if ($1 == "all") { cv[$2, $3] = $5; if ($3 == "rot30px") { px[$2, "ours"] = $4; px[$2, "cv"] = $5 } }; next }
        $1 == "all" && $4 != "nan" {
          op = $3; rf = $7; rc = $8; miss = 0
          if (op == "flipV") miss = rf > 1.1
          else if (op == "flipH" || op == "rot180") miss = !(rc <= 0.7 || rf <= 1.2)
          else if (op == "rot90" || op == "rot270") miss = !(rc <= 0.5 || rf <= 1.5)
+         else if (op == "rot30" || op == "rot30px") miss = !(rc <= 1.0)
          if (!miss) next
          printf "- %s at %s: %.2fx the floor, %.2fx OpenCV (%.3f against %.3f ns per pixel).", op, $2, rf, rc, $4, $5
          if (op == "flipV") printf " Limit: one copy per row against one copy of the whole block."
          else if (op == "flipH" || op == "rot180") printf " Limit: the 3-byte pixel reversal of each row."
+         else if (op == "rot30") printf " Limit: the call around the pixel work (rot30px: %.3f against %.3f ns per pixel), making the zero-filled destination and releasing the source copy; see below.", px[$2, "ours"], px[$2, "cv"]
+         else if (op == "rot30px") printf " Limit: the exact double arithmetic of every pixel and the scattered source rows (below)."
          else printf " Limit: the scattered destination rows (below). OpenCV turns this picture clockwise in %.3f and counter-clockwise in %.3f ns per pixel; ours takes about the same time both ways.", cv[$2, "rot90"], cv[$2, "rot270"]
          printf "\n" }' "$out/summary.txt" "$out/summary.txt")
   if [ -n "$missed" ]; then
@@ -249,9 +278,39 @@ EOF
   echo "  (4 x 4 with SSSE3, 8 x 8 with AVX2) take half the time of the one-pixel"
   echo "  path or less (table below); what AVX2 adds over SSSE3 is smaller and"
   echo "  varies between runs, since the memory traffic is then the limit."
-  echo "- rot30 is shown for OpenCV only until \`RotateDib\` is built into this"
-  echo "  benchmark; once it is, the call's timing includes the release of its source"
-  echo "  copy (\`RotateDib\` releases its source), but not making that copy."
+  echo "- rot30 is the whole call: \`RotateDib\` into a new zero-filled block, and"
+  echo "  the release of its source copy (\`RotateDib\` releases its source; making"
+  echo "  that copy is not timed), beside \`warpAffine\` into a new \`cv::Mat\`."
+  echo "  rot30px is the pixel work alone on both sides: \`RotatePixels\` and"
+  echo "  \`warpAffine\` into a destination made once.  The rotation gives exactly"
+  echo "  the bytes of the plain per-pixel loop: every position, weight and blend"
+  echo "  in IEEE doubles in the plain loop's order (no fused multiply-add, no"
+  echo "  stepping of positions), truncated; OpenCV snaps positions to 1/32 pixel"
+  echo "  and blends in fixed point.  Each row runs its span of interior pixels"
+  echo "  in four AVX2 double lanes (two SSE2 lanes on processors without AVX2)"
+  echo "  and classifies the rest exactly, four pixels at a time."
+  echo "- What limits rot30px: at 1920 x 1080 the lanes' arithmetic (about 80"
+  echo "  vector operations per four pixels, behind a chain of about 60 cycles"
+  echo "  from position to written bytes); at 4096 x 4096 also the source rows:"
+  echo "  the destination is written in memory order, so each destination row"
+  echo "  crosses about 2000 source rows 12 KiB apart, more pages than the"
+  echo "  second-level TLB holds, and source lines come late even with prefetch"
+  echo "  hints 48 pixels ahead.  OpenCV works in tiles of the destination, which"
+  echo "  keep the source rows it touches at a time few."
+  for s in 1920x1080 4096x4096; do
+    awk -v s="$s" '$1 == "all" && $2 == s && ($3 == "rot30" || $3 == "rot30px") { v[$3] = $4; c[$3] = $5 }
+         END { if (!("rot30" in v) || v["rot30"] == "nan") exit
+               printf "- What limits rot30 at %s: the call costs %.3f ns per pixel more than its pixel work (%.3f against %.3f); OpenCV'"'"'s call costs %.3f more than its own.\n", s, v["rot30"] - v["rot30px"], v["rot30"], v["rot30px"], c["rot30"] - c["rot30px"] }' \
+      "$out/summary.txt" | fold -s -w 78 | sed '1!s/^/  /; s/ *$//'
+  done
+  echo "- Why our call costs more around its pixel work: natively \`DibCreate\` is"
+  echo "  malloc and a zero fill, and each timed call frees two blocks (the source"
+  echo "  copy and the destination).  At 1920 x 1080 glibc then hands the top of"
+  echo "  its heap back to the system and faults it in again on the next call,"
+  echo "  while OpenCV's one new \`cv::Mat\` a call is recycled; at 4096 x 4096"
+  echo "  every block is a fresh mapping on both sides.  The \"kept\" rows below"
+  echo "  run the same calls with the allocator's thresholds fixed so that freed"
+  echo "  memory stays."
   echo
   echo "## Before and after the fast paths (ns per pixel, one run each)"
   echo
@@ -265,10 +324,26 @@ EOF
   echo "| size | operation | path | ours | floor | ours / floor | ours / OpenCV |"
   echo "|---|---|---|---:|---:|---:|---:|"
   {
-    awk '$3 != "rot30"' "$out/paths_summary.txt"
-    awk '$1 == "all" && $3 != "rot30" {$1 = "best"; print}' "$out/summary.txt"
+    awk '$3 !~ /^rot30/' "$out/paths_summary.txt"
+    awk '$1 == "all" && $3 !~ /^rot30/ {$1 = "best"; print}' "$out/summary.txt"
   } | sort -k2,2 -k3,3 -s |
     awk '{ printf "| %s | %s | %s | %.3f | %.3f | %.2f | %.2f |\n", $2, $3, $1, $4, $6, $7, $8 }'
+  echo
+  echo "## Before and after the fast rotation (ns per pixel, median of $runs runs)"
+  echo
+  echo "\"reference\" is the plain per-pixel loop the rotation had before (every"
+  echo "case tested for every pixel); \"plain\", \"sse2\" and \"avx2\" are the fast loop"
+  echo "with its spans run one pixel at a time, in two SSE2 lanes and in four AVX2"
+  echo "lanes (an SSE2-only processor gets \"sse2\"); \"kept\" is the best level with"
+  echo "the allocator keeping freed memory (\`MALLOC_MMAP_THRESHOLD_=33554432"
+  echo "MALLOC_TRIM_THRESHOLD_=134217728\`).  All give the same bytes."
+  echo
+  echo "| size | operation | path | ours | OpenCV | ours / OpenCV |"
+  echo "|---|---|---|---:|---:|---:|"
+  awk '$3 == "rot30" || $3 == "rot30px" { if ($4 == "nan") next
+         rank["reference"] = 0; rank["plain"] = 1; rank["sse2"] = 2; rank["avx2"] = 3; rank["kept"] = 4
+         printf "%s %s %d | %s | %s | %s | %.3f | %.3f | %.2f |\n", $2, $3, rank[$1], $2, $3, $1, $4, $5, $8 }' \
+    "$out/rotate_paths_summary.txt" | sort -k1,1 -k2,2 -k3,3n | sed 's/^[^|]*|/|/'
   echo
   echo "## Peak memory of one transform"
   echo

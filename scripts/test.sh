@@ -19,7 +19,7 @@ ctest --test-dir build/native -j "$(nproc)" --output-on-failure
 if [ -x build/native/bench/ortho_bench ]; then
   echo "== benchmark smoke run"
   build/native/bench/ortho_bench --plain 64 48 --benchmark_min_time=0.001 \
-    --benchmark_repetitions=1 | awk '{print} NF == 4 {n++} END {exit n != 6}'
+    --benchmark_repetitions=1 | awk '{print} NF == 4 {n++} END {exit n != 7}'
   build/native/bench/ortho_peak rot90 67 37
 fi
 
