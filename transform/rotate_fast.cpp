@@ -17,8 +17,9 @@
 // v = dp sin + rv (products first, no fused multiply-add: this file is built
 // with -ffp-contract=off and no FMA code), the truncating split, the four
 // weights from 1 - fu and 1 - fv, and the blend summed as
-// N10 w10 + N00 w00 + N01 w01 + N11 w11 and truncated.  Lane p is formed as
-// the double of p itself, never by adding cos and sin step by step, which
+// N10 w10 + N00 w00 + N01 w01 + N11 w11 and truncated.  Each lane holds the
+// double of its p (stepped by whole numbers, which is exact) and forms u
+// and v from it afresh, never by adding cos and sin step by step, which
 // would round differently.  Integer parts, offsets and sample bytes pass
 // through doubles only where they are whole numbers far below 2^53, which
 // doubles hold exactly.
