@@ -8,7 +8,7 @@
 // vor_Rotate (30 degrees clockwise about the middle, rCx = W/2, rCy = H/2,
 // into a W x H picture on white) and prints one line per method:
 //
-//   name seconds gdi transform to_dib to_picture draw surface copy readback
+//   name seconds gdi transform to_dib to_picture draw surface copy readback rest
 //
 // each figure in seconds per call, the median over `calls` repetitions
 // (default 5, after one untimed call of each kind):
@@ -31,8 +31,11 @@
 //     surface     CreateDIBitmap: the black surface made from a zero block;
 //     copy        CreateCompatibleBitmap and BitBlt: the drawing copied;
 //     readback    GetDIBits: the copy read back into the block.
-//   What is left of `seconds` beyond gdi + transform is the call itself and
-//   the noise between two measurements.
+//     rest        seconds - gdi - transform within each repetition (the two
+//                 routes run back to back): the call itself and the noise
+//                 between two measurements.  A median of these differences
+//                 is steadier than the difference of the medians when the
+//                 machine's speed drifts during the run.
 //
 // Repetitions interleave the methods and the two routes, so that a drift of
 // the machine spreads over all of them.  Before anything is timed, each
@@ -379,9 +382,14 @@ int main(int argc, char** argv) {
   }
   if (good) {
     for (size_t m = 0; m < kMethodCount; ++m) {
+      std::vector<double> rest;
+      for (size_t r = 0; r < seconds[m].whole.size(); ++r) {
+        rest.push_back(seconds[m].whole[r] - seconds[m].parts[kGdi][r] -
+                       seconds[m].parts[kTransform][r]);
+      }
       std::printf("%s %.9g", kMethods[m].name, Median(seconds[m].whole));
       for (int p = 0; p < kPartCount; ++p) std::printf(" %.9g", Median(seconds[m].parts[p]));
-      std::printf("\n");
+      std::printf(" %.9g\n", Median(rest));
     }
   }
   HostPictureFree(source);

@@ -75,7 +75,7 @@ done
 
 echo "== method calls through the DLL under Wine"
 # method_bench prints "name seconds gdi transform to_dib to_picture draw
-# surface copy readback" (median seconds per call over $method_calls calls);
+# surface copy readback rest" (median seconds per call over $method_calls calls);
 # its lines go to $out/methods.txt with the size in front.
 pt_build win32 --toolchain "$PT_ROOT/cmake/mingw-i686.cmake"
 : > "$out/methods.txt"
@@ -336,9 +336,13 @@ EOF
     echo "plus \`DibToPicture\` (the host builds its picture from the new block and"
     echo "frees the block); the transform is \`FlipDib\` / \`QuarterTurnDib\` with the"
     echo "release of the working block, or \`RotateDib\`, which releases it itself."
-    echo "\"rest\" is what the whole call took beyond the two: the call itself and the"
-    echo "noise between two measurements.  Before timing, the benchmark checks that"
-    echo "the DLL and the linked steps give the same picture."
+    echo "\"rest\" is what the whole call took beyond the two, the median of that"
+    echo "difference between the two routes run back to back: the call itself and"
+    echo "the noise between two measurements (this machine is shared and its speed"
+    echo "drifts; the rotation, the longest call, is the most exposed).  The"
+    echo "columns are medians each by itself, so they need not add up exactly."
+    echo "Before timing, the benchmark checks that the DLL and the linked steps give"
+    echo "the same picture."
     echo
     echo "What is measured is Wine's GDI (its software DIB engine) and the"
     echo "substitute host's drawing and building, not REALbasic's: the host's own"
@@ -347,7 +351,7 @@ EOF
     echo "| size | method | whole call (ms) | round trip (ms) | transform (ms) | rest (ms) | round trip / whole | transform (ns per pixel) |"
     echo "|---|---|---:|---:|---:|---:|---:|---:|"
     awk '{ split($1, wh, "x"); px = wh[1] * wh[2]
-           printf "| %s | %s | %.1f | %.1f | %.1f | %.1f | %.0f%% | %.2f |\n", $1, $2, $3 * 1e3, $4 * 1e3, $5 * 1e3, ($3 - $4 - $5) * 1e3, 100 * $4 / $3, $5 / px * 1e9 }' "$out/methods.txt"
+           printf "| %s | %s | %.1f | %.1f | %.1f | %.1f | %.0f%% | %.2f |\n", $1, $2, $3 * 1e3, $4 * 1e3, $5 * 1e3, $12 * 1e3, 100 * $4 / $3, $5 / px * 1e9 }' "$out/methods.txt"
     echo
     echo "The round trip by its parts (ms per call).  To DIB: the host draws the"
     echo "picture (\`drawPicturePrimitive\`, here \`StretchDIBits\` of its pixels);"
