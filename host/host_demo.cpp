@@ -174,7 +174,7 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
   if (HostFindMethod("vor_Rotate", &method) &&
       HostCallMethod(method, self, tooLarge, &word, &error)) {
     out << "  vor_Rotate into a 40000 x 40000 picture -> " << (word ? "a picture" : "nil")
-        << ", vor_GetImageTransError " << transError() << " (expected -108: no memory for it)\n";
+        << ", vor_GetImageTransError " << transError() << " (expected -108: 4.8 GB of pixels cannot be made)\n";
     if (word || transError() != -108) ++failures;
   }
   const PixelImage* after = HostPictureImage(self);

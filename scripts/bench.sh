@@ -12,13 +12,16 @@
 #    at each lane width, `runs` times each, and once with the allocator
 #    keeping freed memory (see "What limits each figure").
 # 3. Peak memory of one 4096x4096 transform with /usr/bin/time -v.
-# 4. Whole method calls through the plug-in DLL under Wine (section kept
-#    for the methods' benchmark; it reports "not measured" until then).
+# 4. Builds the Win32 tree build/win32 (the one the tests use and the DLL
+#    ships from) and runs build/win32/host/method_bench.exe under Wine at
+#    both sizes: whole method calls through the plug-in DLL, split into the
+#    picture round trip through GDI and the transform.
 set -euo pipefail
 PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$PT_ROOT"
 runs=${1:-5}
 min_time=${PT_BENCH_MIN_TIME:-0.2}
+method_calls=${PT_BENCH_METHOD_CALLS:-7}
 
 bash scripts/setup.sh
 . scripts/build.sh
@@ -95,20 +98,20 @@ for mode in none flipH flipV rot90 rot180 rot270; do
 done
 
 echo "== method calls through the DLL under Wine"
-# The plug-in DLL and the substitute host come with the methods; when a
-# method benchmark exists (build/win32/host/method_bench.exe, printing
-# "name seconds gdi_seconds transform_seconds" lines), it is run here and
-# its lines go to $out/methods.txt.
+# method_bench prints "name seconds gdi transform to_dib to_picture draw
+# surface copy readback rest" (median seconds per call over $method_calls calls);
+# its lines go to $out/methods.txt with the size in front.
+pt_build win32 --toolchain "$PT_ROOT/cmake/mingw-i686.cmake"
 : > "$out/methods.txt"
 method_bench=build/win32/host/method_bench.exe
-if [ -x "$method_bench" ]; then
-  . scripts/wine_env.sh
-  trap pt_wine_stop EXIT
-  pt_wine_start
-  for s in "${sizes[@]}"; do
-    wine "$method_bench" $s | tr -d '\r' | awk -v size="${s/ /x}" '{print size, $0}' >> "$out/methods.txt"
-  done
-fi
+. scripts/wine_env.sh
+trap pt_wine_stop EXIT
+pt_wine_start
+for s in "${sizes[@]}"; do
+  echo "   $s"
+  wine "$method_bench" $s "$method_calls" | tr -d '\r' |
+    awk -v size="${s/ /x}" '{print size, $0}' >> "$out/methods.txt"
+done
 
 fi  # PT_BENCH_REPORT_ONLY
 
@@ -180,8 +183,10 @@ set style data histograms
 set style histogram clustered gap 1
 set style fill solid 0.85 border -1
 set boxwidth 0.9
-set ylabel "ns per pixel (median of $runs runs)"
-set yrange [0:*]
+set ylabel "ns per pixel (median of $runs runs, log scale)"
+# A log scale keeps the lossless transforms readable beside the rotation.
+set logscale y
+set yrange [0.05:*]
 set grid ytics
 set key top left
 set multiplot layout 1,2 title "PictureTransforms ($cpu, single thread): ours, OpenCV and the copy limit"
@@ -227,32 +232,44 @@ EOF
          else if (op == "flipH" || op == "rot180") { goal = "<= 0.7x OpenCV or within 1.2x of the floor"; met = (rc <= 0.7 || rf <= 1.2) }
          else if (op == "rot90" || op == "rot270") { goal = "<= 0.5x OpenCV (stretch 0.35x) or within 1.5x of the floor"; met = (rc <= 0.5 || rf <= 1.5); if (rc <= 0.35) goal = goal ", stretch met" }
          else if (op == "rot30" || op == "rot30px") { goal = "<= 1.0x OpenCV (stretch 0.6x)"; met = (rc <= 1.0); if (rc <= 0.6) goal = goal ", stretch met" }
-         else { goal = "(none yet)"; met = -1 }
+         else { goal = "(none)"; met = -1 }
          if ($4 == "nan") { ours = "not built"; rf = "-"; rc = "-" } else { ours = sprintf("%.3f", $4); rf = sprintf("%.2f", rf); rc = sprintf("%.2f", rc) }
          printf "| %s | %s | %s | %.3f | %.3f | %s | %s | %s | %s |\n", $2, op, ours, $5, $6, rf, rc, goal, met < 0 ? "-" : (met ? "yes" : "**no**")
        }' "$out/summary.txt"
   echo
-  missed=$(awk 'NR == FNR { if ($1 == "all") { cv[$2, $3] = $5; if ($3 == "rot30px") { px[$2, "ours"] = $4; px[$2, "cv"] = $5 } }; next }
+  missed=$(awk 'NR == FNR { if ($1 == "all") cv[$2, $3] = $5; next }
        $1 == "all" && $4 != "nan" {
          op = $3; rf = $7; rc = $8; miss = 0
          if (op == "flipV") miss = rf > 1.1
          else if (op == "flipH" || op == "rot180") miss = !(rc <= 0.7 || rf <= 1.2)
          else if (op == "rot90" || op == "rot270") miss = !(rc <= 0.5 || rf <= 1.5)
-         else if (op == "rot30" || op == "rot30px") miss = !(rc <= 1.0)
          if (!miss) next
          printf "- %s at %s: %.2fx the floor, %.2fx OpenCV (%.3f against %.3f ns per pixel).", op, $2, rf, rc, $4, $5
          if (op == "flipV") printf " Limit: one copy per row against one copy of the whole block."
          else if (op == "flipH" || op == "rot180") printf " Limit: the 3-byte pixel reversal of each row."
-         else if (op == "rot30") printf " Limit: the call around the pixel work (rot30px: %.3f against %.3f ns per pixel), making the zero-filled destination and releasing the source copy; see below.", px[$2, "ours"], px[$2, "cv"]
-         else if (op == "rot30px") printf " Limit: the exact double arithmetic of every pixel and the scattered source rows (below)."
          else printf " Limit: the scattered destination rows (below). OpenCV turns this picture clockwise in %.3f and counter-clockwise in %.3f ns per pixel; ours takes about the same time both ways.", cv[$2, "rot90"], cv[$2, "rot270"]
          printf "\n" }' "$out/summary.txt" "$out/summary.txt")
   if [ -n "$missed" ]; then
-    echo "Goals missed in this run:"
+    echo "Goals of the lossless transforms missed in this run:"
     echo
     echo "$missed"
   else
     echo "Every goal of the lossless transforms is met in this run."
+  fi
+  echo
+  awk '$1 == "all" && ($3 == "rot30" || $3 == "rot30px") && $4 != "nan" {
+         verdict = $8 <= 1.0 ? ($8 <= 0.6 ? "met, stretch met" : "met") : "**missed**"
+         printf "- %s at %s: %.2fx OpenCV'"'"'s warpAffine (%.3f against %.3f ns per pixel): %s.", $3, $2, $8, $4, $5, verdict
+         if ($8 > 1.0 && $3 == "rot30") printf " Limit: the making and releasing of blocks around the pixel work (below)."
+         if ($8 > 1.0 && $3 == "rot30px") printf " Limit: the exact double arithmetic of every pixel and the scattered source rows (below)."
+         printf "\n" }' "$out/summary.txt" > "$out/rot30.txt"
+  if [ -s "$out/rot30.txt" ]; then
+    echo "The rotation by 30 degrees has a goal of its own: at most 1.0x OpenCV's"
+    echo "single-threaded \`warpAffine\` (stretch 0.6x), with exactly the bytes of the"
+    echo "plain per-pixel loop.  rot30 is the whole \`RotateDib\` call, rot30px the"
+    echo "pixel work alone (below):"
+    echo
+    cat "$out/rot30.txt"
   fi
   echo
   echo "## What limits each figure"
@@ -278,9 +295,11 @@ EOF
   echo "  (4 x 4 with SSSE3, 8 x 8 with AVX2) take half the time of the one-pixel"
   echo "  path or less (table below); what AVX2 adds over SSSE3 is smaller and"
   echo "  varies between runs, since the memory traffic is then the limit."
-  echo "- rot30 is the whole call: \`RotateDib\` into a new zero-filled block, and"
+  echo "- rot30 is the whole call: \`RotateDib\` (30 degrees clockwise about the"
+  echo "  middle, same size, white background) into a new zero-filled block, and"
   echo "  the release of its source copy (\`RotateDib\` releases its source; making"
-  echo "  that copy is not timed), beside \`warpAffine\` into a new \`cv::Mat\`."
+  echo "  that copy is not timed), beside \`warpAffine\` (\`INTER_LINEAR\`, constant"
+  echo "  border) into a new \`cv::Mat\`."
   echo "  rot30px is the pixel work alone on both sides: \`RotatePixels\` and"
   echo "  \`warpAffine\` into a destination made once.  The rotation gives exactly"
   echo "  the bytes of the plain per-pixel loop: every position, weight and blend"
@@ -357,19 +376,96 @@ EOF
        END { for (i = 1; i <= NR; ++i) { split(rows[i], f, " ")
                printf "| %s | %d | %d | %.0f | %s |\n", f[1], f[2], f[2] - base, f[8] / 1024, f[10] } }' "$out/peak.txt"
   echo
-  echo "Peak = source + destination (+ the program itself): each transform's"
-  echo "excess over \`none\` is its destination block, and it allocates nothing else."
+  # Met when every transform made one block and its excess over `none` is
+  # that block within 1 MiB (page and allocator slack).
+  if awk '$1 == "none" {base = $2; next} {excess = $2 - base; dest = $8 / 1024
+          if ($10 != 1 || excess > dest + 1024) bad = 1} END {exit bad}' "$out/peak.txt"; then
+    echo "Goal met: peak = source + destination (+ the program itself); each"
+    echo "transform's excess over \`none\` is its destination block, and it allocates"
+    echo "nothing else."
+  else
+    echo "Goal **missed**: a transform's excess over \`none\` is more than its"
+    echo "destination block, or it allocated more than one block (table above)."
+  fi
   echo
   echo "## Whole method calls under Wine"
   echo
   if [ -s "$out/methods.txt" ]; then
-    echo "| size | method | seconds per call | picture round trip (GDI) | transform |"
-    echo "|---|---|---:|---:|---:|"
-    awk '{ printf "| %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5 }' "$out/methods.txt"
+    echo "\`build/win32/host/method_bench.exe W H $method_calls\` under Wine $(wine --version 2>/dev/null | sed 's/^wine-//'),"
+    echo "headless (a 32-bit screen): the substitute host loads the real"
+    echo "\`PictureTransforms.dll\` (build/win32, mingw-w64 i686, -O2, SSE2 doubles),"
+    echo "holds one picture of random pixels and calls each method by name with its"
+    echo "argument words, as the host does; \`vor_Rotate\` turns by 30 degrees about"
+    echo "the middle (rCx = W/2, rCy = H/2) into a picture of the same size.  Each"
+    echo "figure is the median of $method_calls calls."
+    echo
+    echo "The split is timed directly, not inferred: the same sources (bridge,"
+    echo "transforms) linked into the benchmark, built by the same compiler with the"
+    echo "same flags and pointed at the same substitute host, run the method's steps"
+    echo "one by one.  The round trip is \`PictureToDib\` (the host draws the picture"
+    echo "into a memory device context, GDI reads it back as a new 24-bit block)"
+    echo "plus \`DibToPicture\` (the host builds its picture from the new block and"
+    echo "frees the block); the transform is \`FlipDib\` / \`QuarterTurnDib\` with the"
+    echo "release of the working block, or \`RotateDib\`, which releases it itself."
+    echo "\"rest\" is what the whole call took beyond the two, the median of that"
+    echo "difference between the two routes run back to back: the call itself and"
+    echo "the noise between two measurements (this machine is shared and its speed"
+    echo "drifts; the rotation, the longest call, is the most exposed).  The"
+    echo "columns are medians each by itself, so they need not add up exactly."
+    echo "Before timing, the benchmark checks that the DLL and the linked steps give"
+    echo "the same picture."
+    echo
+    echo "What is measured is Wine's GDI (its software DIB engine) and the"
+    echo "substitute host's drawing and building, not REALbasic's: the host's own"
+    echo "part of the round trip will differ there, and so may Windows' GDI."
+    echo
+    echo "| size | method | whole call (ms) | round trip (ms) | transform (ms) | rest (ms) | round trip / whole | transform (ns per pixel) |"
+    echo "|---|---|---:|---:|---:|---:|---:|---:|"
+    awk '{ split($1, wh, "x"); px = wh[1] * wh[2]
+           printf "| %s | %s | %.1f | %.1f | %.1f | %.1f | %.0f%% | %.2f |\n", $1, $2, $3 * 1e3, $4 * 1e3, $5 * 1e3, $12 * 1e3, 100 * $4 / $3, $5 / px * 1e9 }' "$out/methods.txt"
+    echo
+    echo "The round trip by its parts (ms per call).  To DIB: the host draws the"
+    echo "picture (\`drawPicturePrimitive\`, here \`StretchDIBits\` of its pixels);"
+    echo "the black surface of the screen's format is made from a zero-filled 24-bit"
+    echo "block (\`CreateDIBitmap\`); the drawing is copied (\`CreateCompatibleBitmap\`,"
+    echo "\`BitBlt\`) and read back into the new block (\`GetDIBits\`); the rest is the"
+    echo "device contexts, the blocks' allocation and release, and the bitmaps'"
+    echo "deletion.  To picture: the substitute host reads the block into its own"
+    echo "picture and frees it (no GDI call)."
+    echo
+    echo "| size | method | to DIB | host draws | surface | copy | read-back | rest of to DIB | to picture |"
+    echo "|---|---|---:|---:|---:|---:|---:|---:|---:|"
+    awk '{ printf "| %s | %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f |\n", $1, $2, $6 * 1e3, $8 * 1e3, $9 * 1e3, $10 * 1e3, $11 * 1e3, ($6 - $8 - $9 - $10 - $11) * 1e3, $7 * 1e3 }' "$out/methods.txt"
+    echo
+    echo "What this shows:"
+    echo
+    awk '
+      function share(a, b) { return sprintf("%.0f%%", 100 * a / b) }
+      {
+        size = $1; if (!(size in seen)) { seen[size] = 1; order[++count] = size }
+        shares[size] = shares[size] (size in last ? ", " : "") share($4, $3) " of a " $2 " call"; last[size] = 1
+        if ($2 != "vor_Rotate") { lossless[size] += $4 / $3; nl[size]++ } else rotation[size] = $5 / $3
+        # The round trip'"'"'s parts, summed over the methods (they do the same).
+        part[size, "the host'"'"'s drawing"] += $8; part[size, "the surface (CreateDIBitmap)"] += $9
+        part[size, "the copy (CreateCompatibleBitmap, BitBlt)"] += $10; part[size, "the read-back (GetDIBits)"] += $11
+        part[size, "the rest of to DIB"] += $6 - $8 - $9 - $10 - $11; part[size, "to picture (the substitute host)"] += $7
+        trip[size] += $4
+      }
+      END {
+        for (i = 1; i <= count; ++i) {
+          size = order[i]; best = ""; most = -1
+          for (key in part) { split(key, k, SUBSEP); if (k[1] == size && part[key] > most) { most = part[key]; best = k[2] } }
+          printf "- %s: the round trip takes %s; its largest part is %s, %s of the round trip.", size, shares[size], best, share(most, trip[size])
+          if (nl[size] && lossless[size] / nl[size] > 0.5) printf " For the mirror and the quarter turn the round trip, not the transform, sets the time of a call, so the fast lossless paths change a whole call by little here."
+          if (rotation[size] > 0.5) printf " For the rotation the transform is the larger part (%s of the call).", share(rotation[size], 1)
+          printf "\n"
+        }
+      }' "$out/methods.txt"
+    echo "- The transform under Wine is i686 code (-O2) and the native table above is"
+    echo "  x86-64 (-O3), so their ns per pixel differ; the fast rotation, built"
+    echo "  separately, shrinks only the rotation's transform part."
   else
-    echo "Not measured yet: this needs the plug-in DLL and the substitute host"
-    echo "(\`vor_FlipH\`, \`vor_Rotate90\`, \`vor_Rotate\` at 1080p and 4096 x 4096, split"
-    echo "between the picture round trip through GDI and the transform)."
+    echo "Not measured: build/win32/host/method_bench.exe gave no figures."
   fi
 } > docs/performance.md
 

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Makes every picture of the user's guide (docs/guide/*.png) again, from the
+# real plug-in DLL: the substitute host pthost loads it under Wine and runs
+# each call on the guide's sample picture; ImageMagick then enlarges where
+# wanted and draws what is not the plug-in's own: labels, the grey frame
+# round each new picture and the magenta mark on the centre of each turn.
+# The rotations' arguments are read from docs/guide.md itself (its picture
+# tables, and its recipes run for the rows of its recipe examples), by
+# guide_calls.
+#   bash scripts/guide.sh
+set -euo pipefail
+PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$PT_ROOT"
+bash scripts/setup.sh
+. scripts/wine_env.sh
+. scripts/build.sh
+
+pt_build win32 --toolchain "$PT_ROOT/cmake/mingw-i686.cmake"
+dll=build/win32/plugin/PictureTransforms.dll
+pthost=build/win32/host/pthost.exe
+work="$PT_ROOT/out/guide"
+pictures="$PT_ROOT/docs/guide"
+rm -rf "$work"; mkdir -p "$work" "$pictures"
+trap pt_wine_stop EXIT
+pt_wine_start
+
+font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+png_options=(-strip -define png:exclude-chunks=date,time)
+montage_options=(-font "$font" -pointsize 12 -geometry '+10+8' -background '#ececec')
+
+# The sample picture: the demo's built-in one, as the demo writes it.
+wine "$pthost" demo "$dll" "$work/demo" >/dev/null
+cp "$work/demo/00-original.bmp" "$work/sample.bmp"
+sample_w=120 sample_h=80
+
+# run NAME METHOD [ARGS...]: the method on the sample, into $work/NAME.bmp.
+run() {
+  local name=$1; shift
+  local log
+  log=$(wine "$pthost" run "$dll" "$work/sample.bmp" "$@" "$work/$name.bmp" | tr -d '\r')
+  if ! grep -q "^written to" <<<"$log"; then
+    echo "guide: $* gave no picture:" >&2
+    echo "$log" >&2
+    exit 1
+  fi
+}
+
+# tile IN.bmp OUT.png SCALE [CX CY]: enlarged SCALE times, the point (CX,
+# CY) of the picture (screen coordinates, pixel centres at whole numbers)
+# marked, and a one-pixel grey frame round it.
+tile() {
+  local in=$1 out=$2 scale=$3
+  local draw=()
+  if [ $# -ge 5 ]; then
+    local x y
+    x=$(awk -v c="$4" -v s="$scale" 'BEGIN { printf "%.2f", s * c + s / 2 - 0.5 }')
+    y=$(awk -v c="$5" -v s="$scale" 'BEGIN { printf "%.2f", s * c + s / 2 - 0.5 }')
+    draw=(-fill none -stroke '#ff00ff' -strokewidth 1.5
+          -draw "circle $x,$y $(awk -v x="$x" 'BEGIN { print x + 5 }'),$y"
+          -draw "line $(awk -v x="$x" 'BEGIN { print x - 11 }'),$y $(awk -v x="$x" 'BEGIN { print x - 7 }'),$y"
+          -draw "line $(awk -v x="$x" 'BEGIN { print x + 7 }'),$y $(awk -v x="$x" 'BEGIN { print x + 11 }'),$y"
+          -draw "line $x,$(awk -v y="$y" 'BEGIN { print y - 11 }') $x,$(awk -v y="$y" 'BEGIN { print y - 7 }')"
+          -draw "line $x,$(awk -v y="$y" 'BEGIN { print y + 7 }') $x,$(awk -v y="$y" 'BEGIN { print y + 11 }')")
+  fi
+  convert "$in" -scale "$((scale * 100))%" "${draw[@]}" -bordercolor '#9a9a9a' -border 1 \
+    "${png_options[@]}" "$out"
+}
+
+# The centre of a rotation in the new picture (rCx - 1, dpH - rCy), from
+# the arguments Angle rCx rCy spL spT dpW dpH Bgc; nothing at angle 0, where
+# the centre makes no difference.
+centre_in_result() {
+  awk -v a="$1" -v rcx="$2" -v rcy="$3" -v dph="$7" \
+    'BEGIN { if (a != 0) printf "%s %s", rcx - 1, dph - rcy }'
+}
+# The point of the sample that lies under that centre:
+# (rCx - 1 + spL + w - dpW, dpH - rCy - spT).
+centre_in_source() {
+  awk -v a="$1" -v rcx="$2" -v rcy="$3" -v spl="$4" -v spt="$5" -v dpw="$6" -v dph="$7" \
+      -v w="$sample_w" \
+    'BEGIN { if (a != 0) printf "%s %s", rcx - 1 + spl + w - dpw, dph - rcy - spt }'
+}
+
+echo "== the sample picture"
+tile "$work/sample.bmp" "$pictures/sample.png" 2
+
+echo "== every method, before and after"
+calls=$(wine build/win32/host/guide_calls.exe "$PT_ROOT/docs/guide.md" | tr -d '\r')
+fit30=$(awk -F'\t' '$1 == "recipe-fit" && $2 == "a = 30" { print $4 }' <<<"$calls")
+[ -n "$fit30" ] || { echo "guide: no fit recipe example for a = 30" >&2; exit 1; }
+for method in vor_FlipH vor_FlipV vor_Rotate90 vor_RotateRight vor_Rotate180 vor_Rotate270 \
+              vor_RotateLeft vor_Rotate vor_QTRotate; do
+  args=()
+  mark=()
+  label="pic.$method"
+  if [ "$method" = vor_Rotate ] || [ "$method" = vor_QTRotate ]; then
+    read -r -a args <<<"$fit30"
+    read -r -a mark <<<"$(centre_in_result "${args[@]}")"
+    # Two lines, with the colour written as REALbasic writes it.
+    label="pic.$method(${args[0]}, ${args[1]}, ${args[2]}, ${args[3]},\n${args[4]}, ${args[5]}, ${args[6]}, &c${args[7]#0x})"
+  fi
+  run "$method" "$method" "${args[@]}"
+  tile "$work/sample.bmp" "$work/$method-before.png" 2
+  tile "$work/$method.bmp" "$work/$method-after.png" 2 "${mark[@]}"
+  montage "${montage_options[@]}" -label "before" "$work/$method-before.png" \
+    -label "after: $label" "$work/$method-after.png" -tile 2x1 "${png_options[@]}" \
+    "$pictures/$method.png"
+done
+
+# Pictures of small results are drawn twice their size.
+group_scale() {
+  case $1 in
+    recipe-fit | rotate-*) echo 1 ;;
+    *) echo 2 ;;
+  esac
+}
+
+echo "== rotation parameters and recipes"
+groups=()
+declare -A tiles
+index=0
+while IFS=$'\t' read -r group label size arguments; do
+  [ -n "$group" ] || continue
+  if [ "$size" != sample ] && [ "$size" != "${sample_w}x${sample_h}" ]; then
+    echo "guide: $group ($label) is for a $size picture, not the sample" >&2
+    exit 1
+  fi
+  read -r -a args <<<"$arguments"
+  if [ -z "${tiles[$group]+set}" ]; then
+    groups+=("$group")
+    tiles[$group]=""
+    if [[ $group == recipe-* ]]; then
+      # A recipe's picture starts with the sample, the centre of its first
+      # turn marked where it lies in the sample.
+      read -r -a mark <<<"$(centre_in_source "${args[@]}")"
+      tile "$work/sample.bmp" "$work/$group-before.png" "$(group_scale "$group")" "${mark[@]}"
+      tiles[$group]+="-label"$'\n'"before"$'\n'"$work/$group-before.png"$'\n'
+    fi
+  fi
+  index=$((index + 1))
+  name="tile$index"
+  run "$name" vor_Rotate "${args[@]}"
+  read -r -a mark <<<"$(centre_in_result "${args[@]}")"
+  tile "$work/$name.bmp" "$work/$name.png" "$(group_scale "$group")" "${mark[@]}"
+  if [[ $group == recipe-* ]]; then label="$label: ${args[5]} × ${args[6]}"; fi
+  tiles[$group]+="-label"$'\n'"$label"$'\n'"$work/$name.png"$'\n'
+done <<<"$calls"
+
+for group in "${groups[@]}"; do
+  mapfile -t montage_args < <(printf '%s' "${tiles[$group]}")
+  count=$(( ${#montage_args[@]} / 3 ))
+  montage "${montage_options[@]}" "${montage_args[@]}" -tile "$(( count < 5 ? count : 5 ))x" \
+    "${png_options[@]}" "$pictures/$group.png"
+  echo "written: docs/guide/$group.png"
+done
+echo "written: docs/guide/sample.png and one before/after picture per method"

@@ -1,0 +1,235 @@
+// The reader of the guide's marked parts and the evaluator its recipes run
+// on.  If either were wrong, the guide's tests would check something other
+// than what a reader copies into a program.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "guide_doc.h"
+#include "rb_code.h"
+
+namespace {
+
+struct EvalCase {
+  const char* what;
+  const char* code;  // statements; the value is that of r
+  RbType type;       // when `error` is null
+  double value;
+  const char* error;  // a piece of the message, or null
+};
+
+const EvalCase kEvalCases[] = {
+    {"slash always gives a Double", "Dim r As Double = 7 / 2", RbType::kDouble, 3.5, nullptr},
+    {"backslash divides whole numbers, truncating", "Dim r As Integer = 7 \\ 2", RbType::kInteger,
+     3, nullptr},
+    {"backslash truncates toward zero", "Dim r As Integer = (0 - 7) \\ 2", RbType::kInteger, -3,
+     nullptr},
+    {"* before +", "Dim r As Integer = 1 + 2 * 3", RbType::kInteger, 7, nullptr},
+    {"unary minus, parentheses", "Dim r As Integer = -(2 - 5) * -2", RbType::kInteger, -6, nullptr},
+    {"left to right for - and /", "Dim r As Double = 10 - 4 - 3 + 8 / 4 / 2", RbType::kDouble, 4,
+     nullptr},
+    {"Integer plus Double is a Double", "Dim r As Double = 1 + 0.5", RbType::kDouble, 1.5, nullptr},
+    {"a whole Double stored into an Integer", "Dim r As Integer = Ceil(2.1)", RbType::kInteger, 3,
+     nullptr},
+    {"Floor and Abs", "Dim r As Double = Floor(-2.5) + Abs(-4)", RbType::kDouble, 1, nullptr},
+    {"Sin and Cos in radians", "Dim r As Double = Cos(0) + Sin(0)", RbType::kDouble, 1, nullptr},
+    {"names are not case-sensitive", "Dim Wide As Integer = 4\nDIM r AS INTEGER = wIDE * 2",
+     RbType::kInteger, 8, nullptr},
+    {"assignment to a declared variable", "Dim r As Integer = 1\nr = r + 41", RbType::kInteger, 42,
+     nullptr},
+    {"a colour literal", "Dim r As Color = &c3366CC", RbType::kColor, double(0x3366CC), nullptr},
+    {"a hex literal is an Integer", "Dim r As Integer = &hFF", RbType::kInteger, 255, nullptr},
+    {"comments and blank lines", "' a comment\n\nDim r As Integer = 5 ' five", RbType::kInteger, 5,
+     nullptr},
+    {"a picture's size", "Dim r As Integer = pic.Width * 1000 + pic.Height", RbType::kInteger,
+     120080, nullptr},
+    {"a half Double into an Integer", "Dim r As Integer = 7 / 2", RbType::kInteger, 0,
+     "not a whole"},
+    {"backslash of a Double", "Dim r As Integer = 7.0 \\ 2", RbType::kInteger, 0,
+     "takes two Integers"},
+    {"backslash mixed with *", "Dim r As Integer = 2 * 7 \\ 2", RbType::kInteger, 0, "mixed"},
+    {"backslash then /", "Dim r As Double = 7 \\ 2 / 2", RbType::kDouble, 0, "mixed"},
+    {"an undeclared name", "Dim r As Integer = q + 1", RbType::kInteger, 0, "unknown name q"},
+    {"assignment without Dim", "r = 1", RbType::kInteger, 0, "not declared"},
+    {"a colour in arithmetic", "Dim r As Integer = &cFFFFFF + 1", RbType::kInteger, 0, "Color"},
+    {"a number where a Color is needed", "Dim r As Color = 255", RbType::kColor, 0,
+     "where a Color is needed"},
+    {"an Integer overflowing 32 bits", "Dim r As Integer = 65536 * 65536", RbType::kInteger, 0,
+     "outside 32 bits"},
+    {"a Double too large for an Integer", "Dim r As Integer = 1e10", RbType::kInteger, 0,
+     "not a whole 32-bit number"},
+    {"a hex number in C's form", "Dim r As Integer = 0x10", RbType::kInteger, 0, "unexpected"},
+    {"text after the statement", "Dim r As Integer = 1 2", RbType::kInteger, 0, "at the end"},
+    {"an unclosed parenthesis", "Dim r As Integer = (1 + 2", RbType::kInteger, 0, "expected ')'"},
+    {"a Nil picture's size", "Dim r As Integer = none.Width", RbType::kInteger, 0, "Nil"},
+    {"a short colour literal", "Dim r As Color = &cFFF", RbType::kColor, 0, "bad literal"},
+};
+
+void PrintTo(const EvalCase& c, std::ostream* out) { *out << c.what; }
+
+class Evaluator : public ::testing::TestWithParam<EvalCase> {};
+
+TEST_P(Evaluator, GivesTheHostsValueOrRefuses) {
+  const EvalCase& c = GetParam();
+  RbScope scope;
+  RbSetPicture(&scope, "pic", 120, 80);
+  RbSetNilPicture(&scope, "none");
+  std::string error;
+  bool ran = RbRun(c.code, &scope, &error);
+  if (c.error) {
+    EXPECT_FALSE(ran);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    return;
+  }
+  ASSERT_TRUE(ran) << error;
+  ASSERT_EQ(scope.variables.count("r"), 1u);
+  const RbValue& r = scope.variables["r"];
+  EXPECT_EQ(r.type, c.type) << RbTypeName(r.type);
+  EXPECT_EQ(r.number, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, Evaluator, ::testing::ValuesIn(kEvalCases));
+
+TEST(Evaluator, RecordsPluginCallsWithTheirArgumentsInOrder) {
+  RbScope scope;
+  RbSetPicture(&scope, "pic", 120, 80);
+  RbSetNilPicture(&scope, "none");
+  std::string error;
+  ASSERT_TRUE(RbRun("Dim p As Picture = pic.vor_FlipH\n"
+                    "p = none.vor_Rotate(-30, (pic.Width + 1) / 2, 2, 3, 4, 5, 6, &c010203)\n",
+                    &scope, &error))
+      << error;
+  ASSERT_EQ(scope.calls.size(), 2u);
+  EXPECT_EQ(scope.calls[0].method, "vor_FlipH");
+  EXPECT_TRUE(scope.calls[0].arguments.empty());
+  EXPECT_FALSE(scope.pictures[size_t(scope.calls[0].receiver)].nil);
+  EXPECT_TRUE(scope.pictures[size_t(scope.calls[1].receiver)].nil);
+  GuideRotateArgs args;
+  ASSERT_TRUE(GuideRotateArgsOf(scope.calls[1], &args, &error)) << error;
+  EXPECT_EQ(args.angle, -30);
+  EXPECT_EQ(args.rCx, 60.5);
+  EXPECT_EQ(args.rCy, 2);
+  EXPECT_EQ(args.spL, 3);
+  EXPECT_EQ(args.spT, 4);
+  EXPECT_EQ(args.dpW, 5);
+  EXPECT_EQ(args.dpH, 6);
+  EXPECT_EQ(args.bgc, 0x010203u);
+  EXPECT_EQ(GuideRotateArgsText(args), "-30 60.5 2 3 4 5 6 0x010203");
+  // The result of a call has a size only the plug-in knows.
+  EXPECT_FALSE(RbRun("Dim w As Integer = p.Width", &scope, &error));
+}
+
+struct RotateTypeCase {
+  const char* what;
+  const char* call;
+  const char* error;  // null: accepted
+};
+
+const RotateTypeCase kRotateTypeCases[] = {
+    {"Integers for the Doubles", "pic.vor_Rotate(30, 2, 3, 0, 0, 4, 4, &c000000)", nullptr},
+    {"a Double for spL", "pic.vor_Rotate(30, 2, 3, 0.5, 0, 4, 4, &c000000)", "spL given a Double"},
+    {"a whole Double for dpW", "pic.vor_Rotate(30, 2, 3, 0, 0, 8 / 2, 4, &c000000)",
+     "dpW given a Double"},
+    {"a number for Bgc", "pic.vor_Rotate(30, 2, 3, 0, 0, 4, 4, 0)", "Bgc given an Integer"},
+    {"seven arguments", "pic.vor_Rotate(30, 2, 3, 0, 0, 4, 4)", "takes 8 arguments"},
+    {"not a rotation", "pic.vor_FlipH", "not a rotation"},
+};
+
+void PrintTo(const RotateTypeCase& c, std::ostream* out) { *out << c.what; }
+
+class RotateArguments : public ::testing::TestWithParam<RotateTypeCase> {};
+
+TEST_P(RotateArguments, TakeTheDeclarationsTypesOnly) {
+  const RotateTypeCase& c = GetParam();
+  RbScope scope;
+  RbSetPicture(&scope, "pic", 4, 4);
+  RbValue value;
+  std::string error;
+  ASSERT_TRUE(RbEvaluate(c.call, &scope, &value, &error)) << error;
+  ASSERT_EQ(scope.calls.size(), 1u);
+  GuideRotateArgs args;
+  bool taken = GuideRotateArgsOf(scope.calls[0], &args, &error);
+  if (!c.error) {
+    EXPECT_TRUE(taken) << error;
+  } else {
+    EXPECT_FALSE(taken);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, RotateArguments, ::testing::ValuesIn(kRotateTypeCases));
+
+TEST(GuideParse, FindsMarkedCodeBlocksAndTablesInOrder) {
+  const char* text =
+      "# Title\n"
+      "<!-- checked: recipe one -->\n"
+      "\n"
+      "```realbasic\n"
+      "Dim w As Integer = 1\n"
+      "```\n"
+      "Text with | a pipe.\n"
+      "<!-- checked: numbers -->\n"
+      "| call | result |\n"
+      "|---|---|\n"
+      "| `pic.vor_FlipH` | 120 × 80 |\n"
+      "| none | Nil |\n"
+      "\n"
+      "```\n"
+      "unmarked\n"
+      "```\n";
+  std::vector<GuidePart> parts;
+  std::string error;
+  ASSERT_TRUE(GuideParse(text, &parts, &error)) << error;
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].tag, "recipe one");
+  EXPECT_EQ(parts[0].line, 2);
+  EXPECT_EQ(parts[0].code, "Dim w As Integer = 1\n");
+  EXPECT_EQ(parts[1].tag, "numbers");
+  const std::vector<std::vector<std::string>> rows = {
+      {"call", "result"}, {"pic.vor_FlipH", "120 × 80"}, {"none", "Nil"}};
+  EXPECT_EQ(parts[1].rows, rows);
+  int32_t width = 0, height = 0;
+  EXPECT_TRUE(GuideParseSize(parts[1].rows[1][1], &width, &height));
+  EXPECT_EQ(width, 120);
+  EXPECT_EQ(height, 80);
+  EXPECT_FALSE(GuideParseSize("Nil", &width, &height));
+  EXPECT_FALSE(GuideParseSize("120 × 80 × 3", &width, &height));
+}
+
+TEST(GuideParse, RefusesAMarkerWithNothingToMark) {
+  const struct {
+    const char* what;
+    const char* text;
+    const char* error;
+  } kCases[] = {
+      {"prose after the marker", "<!-- checked: x -->\nSome text.\n", "neither"},
+      {"the marker at the end", "<!-- checked: x -->\n\n", "neither"},
+      {"an unclosed code block", "<!-- checked: x -->\n```\nDim a As Integer = 1\n", "not closed"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<GuidePart> parts;
+    std::string error;
+    EXPECT_FALSE(GuideParse(c.text, &parts, &error)) << c.what;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+TEST(GuideRecipes, RunWithTheirInputsAndMakeOneRotation) {
+  GuideRotateArgs args;
+  std::string error;
+  const char* code = "Dim p As Picture = pic.vor_Rotate(a, x + 1, pic.Height - y, 0, 0, 9, 9, &cFFFFFF)\n";
+  ASSERT_TRUE(GuideRunRecipe(code, 20, 10, GuideSplitInputs("a = -12.5, x = 3, y = 4"), &args, &error))
+      << error;
+  EXPECT_EQ(args.angle, -12.5);
+  EXPECT_EQ(args.rCx, 4);
+  EXPECT_EQ(args.rCy, 6);
+  EXPECT_FALSE(GuideRunRecipe(code, 20, 10, GuideSplitInputs("a = 1"), &args, &error))
+      << "x is not given";
+  EXPECT_FALSE(GuideRunRecipe("p = 1\n", 20, 10, {}, &args, &error));
+  EXPECT_FALSE(GuideRunRecipe(std::string(code) + "p = pic.vor_FlipV\n", 20, 10,
+                              GuideSplitInputs("a = 1, x = 1, y = 1"), &args, &error));
+  EXPECT_NE(error.find("2 plug-in calls"), std::string::npos) << error;
+}
+
+}  // namespace

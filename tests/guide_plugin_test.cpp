@@ -1,0 +1,146 @@
+// The user's guide's numbers against the real plug-in DLL, loaded into the
+// substitute host: the declarations it prints are the ones the plug-in
+// registers, in the same order, and every row of its table of results and
+// error values is what the call gives.  Windows only.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "guide_doc.h"
+#include "host_demo.h"
+#include "plugin_fixture.h"
+
+namespace {
+
+const std::vector<GuidePart>& Guide() {
+  static std::vector<GuidePart> parts;
+  static std::string error;
+  static bool read = GuideRead(PT_GUIDE_FILE, &parts, &error);
+  if (!read) ADD_FAILURE() << error;
+  return parts;
+}
+
+class GuideAgainstPlugin : public PluginTest {};
+
+TEST_F(GuideAgainstPlugin, PrintsEveryDeclarationAsRegisteredInTheSameOrder) {
+  std::vector<std::string> printed;
+  for (const GuidePart* part : GuideFind(Guide(), "declaration")) {
+    std::string text = part->code;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    printed.push_back(text);
+  }
+  std::vector<std::string> registered;
+  for (const HostMethod& method : HostMethods()) registered.push_back(method.declaration);
+  ASSERT_EQ(registered.size(), 10u);
+  EXPECT_EQ(printed, registered);
+}
+
+// The argument words of a recorded call, by the method's declaration.
+bool CallWords(const HostMethod& method, const RbCall& call, std::vector<uint32_t>* words,
+               std::string* error) {
+  if (call.arguments.size() != method.parameters.size()) {
+    *error = "the wrong number of arguments";
+    return false;
+  }
+  for (size_t i = 0; i < call.arguments.size(); ++i) {
+    const RbValue& value = call.arguments[i];
+    switch (method.parameters[i].type) {
+      case HostType::kDouble: {
+        if (value.type != RbType::kDouble && value.type != RbType::kInteger) break;
+        uint32_t halves[2];
+        std::memcpy(halves, &value.number, sizeof halves);
+        words->push_back(halves[0]);
+        words->push_back(halves[1]);
+        continue;
+      }
+      case HostType::kInteger:
+        if (value.type != RbType::kInteger) break;
+        words->push_back(uint32_t(int32_t(value.number)));
+        continue;
+      case HostType::kColor:
+        if (value.type != RbType::kColor) break;
+        words->push_back(uint32_t(value.number));
+        continue;
+      default:
+        break;
+    }
+    *error = method.parameters[i].name + " given " + RbTypeWithArticle(value.type);
+    return false;
+  }
+  return true;
+}
+
+TEST_F(GuideAgainstPlugin, EveryRowOfTheResultsTableIsWhatTheCallGives) {
+  std::vector<const GuidePart*> tables = GuideFind(Guide(), "outcomes");
+  ASSERT_EQ(tables.size(), 1u);
+  const std::vector<std::vector<std::string>>& rows = tables[0]->rows;
+  ASSERT_GT(rows.size(), 1u);
+  PixelImage sample = DemoSamplePicture();
+  ASSERT_EQ(sample.width, 120) << "the guide's pic is the 120 x 80 sample";
+  ASSERT_EQ(sample.height, 80);
+  HostPicture pic = HostPictureNew(sample);
+  for (size_t r = 1; r < rows.size(); ++r) {
+    const std::vector<std::string>& row = rows[r];
+    ASSERT_EQ(row.size(), 3u) << "row " << r;
+    SCOPED_TRACE(row[0]);
+    RbScope scope;
+    RbSetPicture(&scope, "pic", sample.width, sample.height);
+    RbSetNilPicture(&scope, "none");
+    RbValue value;
+    std::string error;
+    ASSERT_TRUE(RbEvaluate(row[0], &scope, &value, &error)) << error;
+    ASSERT_EQ(scope.calls.size(), 1u);
+    const RbCall& call = scope.calls[0];
+    HostMethod method;
+    ASSERT_TRUE(HostFindMethod(call.method, &method)) << call.method << " is not registered";
+    ASSERT_TRUE(method.pictureMethod);
+    std::vector<uint32_t> words;
+    ASSERT_TRUE(CallWords(method, call, &words, &error)) << error;
+    bool onNil = scope.pictures[size_t(call.receiver)].nil;
+
+    HostPicture result = reinterpret_cast<HostPicture>(
+        uintptr_t(HostCallWords(method, onNil ? nullptr : pic, words)));
+    std::string got = "Nil";
+    if (const PixelImage* image = HostPictureImage(result)) {
+      std::ostringstream size;
+      size << image->width << " \xC3\x97 " << image->height;
+      got = size.str();
+    }
+    EXPECT_EQ(got, row[1]);
+    EXPECT_EQ(std::to_string(Error()), row[2]);
+    EXPECT_EQ(HostPictureImage(pic)->pixels, sample.pixels) << "the sample changed";
+    if (result) HostPictureFree(result);
+  }
+  HostPictureFree(pic);
+}
+
+// The demo's own canvas for a turned picture is the guide's fit recipe.
+TEST(GuideAndDemo, TheDemoTurnsIntoTheFitRecipesCanvas) {
+  std::string code, error;
+  ASSERT_TRUE(GuideRecipeCode(Guide(), "fit", &code, &error)) << error;
+  const struct {
+    int32_t width, height;
+  } kSizes[] = {{120, 80}, {1, 1}, {7, 30}, {64, 64}};
+  for (auto size : kSizes) {
+    for (double angle = -360; angle <= 360; angle += 2.5) {
+      std::ostringstream input;
+      input.precision(17);
+      input << "a = " << angle;
+      GuideRotateArgs recipe;
+      ASSERT_TRUE(GuideRunRecipe(code, size.width, size.height, {input.str()}, &recipe, &error))
+          << error;
+      DemoFit demo = DemoFitCanvas(angle, size.width, size.height);
+      SCOPED_TRACE(input.str() + " for " + std::to_string(size.width) + "x" +
+                   std::to_string(size.height));
+      EXPECT_EQ(demo.dpW, recipe.dpW);
+      EXPECT_EQ(demo.dpH, recipe.dpH);
+      EXPECT_EQ(demo.spL, recipe.spL);
+      EXPECT_EQ(demo.spT, recipe.spT);
+      EXPECT_EQ(demo.rCx, recipe.rCx);
+      EXPECT_EQ(demo.rCy, recipe.rCy);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,524 @@
+// The user's guide's recipes, run as the guide writes them (its REALbasic
+// code, read from docs/guide.md) and sent to the rotation: through the
+// pixel core in every build, and in the Win32 build also through the real
+// plug-in DLL loaded into the substitute host.  Each recipe is held to what
+// the guide promises in screen terms: where pixels land, what stays put,
+// what is cut off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "guide_doc.h"
+#include "pictures.h"
+#include "rotate.h"
+#ifdef _WIN32
+#include "plugin_fixture.h"
+#endif
+
+namespace {
+
+const std::vector<GuidePart>& Guide() {
+  static std::vector<GuidePart> parts;
+  static std::string error;
+  static bool read = GuideRead(PT_GUIDE_FILE, &parts, &error);
+  if (!read) ADD_FAILURE() << error;
+  return parts;
+}
+
+std::string RecipeCode(const std::string& recipe) {
+  std::string code, error;
+  if (!GuideRecipeCode(Guide(), recipe, &code, &error)) ADD_FAILURE() << error;
+  return code;
+}
+
+// The inputs "a = 30, x = 96" as numbers.
+std::map<std::string, double> InputValues(const std::vector<std::string>& inputs) {
+  std::map<std::string, double> values;
+  for (const std::string& input : inputs) {
+    size_t equals = input.find('=');
+    std::string name = input.substr(0, input.find_first_of(" =")), error;
+    RbScope scope;
+    RbValue value;
+    if (equals == std::string::npos || !RbEvaluate(input.substr(equals + 1), &scope, &value, &error)) {
+      ADD_FAILURE() << "input " << input << ": " << error;
+      continue;
+    }
+    values[name] = value.number;
+  }
+  return values;
+}
+
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kYellow = 0xFFFF00;
+constexpr uint32_t kCyan = 0x00FFFF;
+
+// The source for every recipe: a texture in which no two neighbours are
+// alike and no channel is 0 or 255 (so an off-by-one shows, and nothing
+// reads as one of the pure colours or the white background), with a 3 x 3
+// block of pure colour in each corner: red top-left, green top-right, blue
+// bottom-right, yellow bottom-left.
+Picture24 MarkedPicture(int32_t width, int32_t height) {
+  Picture24 picture;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels.resize(size_t(width) * height);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      uint32_t r = 0x30 + uint32_t(x * 37 + y * 11) % 0x70;
+      uint32_t g = 0x30 + uint32_t(x * 13 + y * 53) % 0x70;
+      uint32_t b = 0x30 + uint32_t(x * 7 + y * 29) % 0x70;
+      picture.pixels[size_t(y) * width + x] = r << 16 | g << 8 | b;
+    }
+  }
+  auto block = [&](int32_t left, int32_t top, uint32_t colour) {
+    for (int32_t y = top; y < top + 3; ++y) {
+      for (int32_t x = left; x < left + 3; ++x) {
+        if (x >= 0 && x < width && y >= 0 && y < height) picture.pixels[size_t(y) * width + x] = colour;
+      }
+    }
+  };
+  block(0, 0, kRed);
+  block(width - 3, 0, kGreen);
+  block(width - 3, height - 3, kBlue);
+  block(0, height - 3, kYellow);
+  return picture;
+}
+
+// What a blend of samples of one colour gives: that colour, or one less in
+// a channel where it is not 0 (the blend's sum is truncated).
+bool IsPure(uint32_t pixel, uint32_t colour) {
+  for (int shift : {0, 8, 16}) {
+    int got = int(pixel >> shift & 0xFF), want = int(colour >> shift & 0xFF);
+    if (got != want && !(want > 0 && got == want - 1)) return false;
+  }
+  return true;
+}
+
+struct Point {
+  double x, y;
+};
+
+// Where a point of the source (screen coordinates, pixel centres at whole
+// numbers) lands when the source is turned clockwise, as the user sees it,
+// by `angle` degrees about its point `pivot`, which lands on `pivotAt`.
+Point Landing(Point source, Point pivot, Point pivotAt, double angle) {
+  double t = angle * 3.141592654 / 180;
+  double dx = source.x - pivot.x, dy = source.y - pivot.y;
+  return {pivotAt.x + dx * std::cos(t) - dy * std::sin(t),
+          pivotAt.y + dx * std::sin(t) + dy * std::cos(t)};
+}
+
+std::string Text(Point point) {
+  std::ostringstream text;
+  text << "(" << point.x << ", " << point.y << ")";
+  return text.str();
+}
+
+// Rows and columns of pure background along each edge.
+struct Band {
+  int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+Band BackgroundBand(const Picture24& picture, uint32_t bgc) {
+  auto column = [&](int32_t x) {
+    for (int32_t y = 0; y < picture.height; ++y) {
+      if (!IsPure(picture.at(x, y), bgc)) return false;
+    }
+    return true;
+  };
+  auto row = [&](int32_t y) {
+    for (int32_t x = 0; x < picture.width; ++x) {
+      if (!IsPure(picture.at(x, y), bgc)) return false;
+    }
+    return true;
+  };
+  Band band;
+  while (band.left < picture.width && column(band.left)) ++band.left;
+  while (band.right < picture.width && column(picture.width - 1 - band.right)) ++band.right;
+  while (band.top < picture.height && row(band.top)) ++band.top;
+  while (band.bottom < picture.height && row(picture.height - 1 - band.bottom)) ++band.bottom;
+  return band;
+}
+
+enum class Backend { kPixelCore, kPlugin };
+
+const char* BackendName(Backend backend) {
+  return backend == Backend::kPixelCore ? "pixel core" : "plug-in DLL";
+}
+
+void PrintTo(Backend backend, std::ostream* out) { *out << BackendName(backend); }
+
+const Backend kBackends[] = {
+    Backend::kPixelCore,
+#ifdef _WIN32
+    Backend::kPlugin,
+#endif
+};
+
+#ifdef _WIN32
+using RecipeFixtureBase = PluginTest;
+#else
+using RecipeFixtureBase = ::testing::Test;
+#endif
+
+class RecipeFixture : public RecipeFixtureBase {
+ protected:
+  // The rotation the recipe asked for, by the chosen route.
+  Picture24 Rotate(Backend backend, const Picture24& source, const GuideRotateArgs& a) {
+    if (backend == Backend::kPixelCore) {
+      DibHandle dest = RotateDib(DibFromPicture(source), a.spL, a.spT, source.width,
+                                 source.height, a.dpW, a.dpH, a.rCx, a.rCy, a.angle, a.bgc);
+      if (!dest) {
+        ADD_FAILURE() << "RotateDib gave no block";
+        return Picture24();
+      }
+      Picture24 result = PictureFromDib(dest, a.dpW, a.dpH);
+      GlobalFree(dest);
+      return result;
+    }
+#ifdef _WIN32
+    HostPicture self = HostPictureNew(ImageOf(source));
+    HostPicture made = CallPicture(
+        "vor_Rotate", self, RotateWords(a.angle, a.rCx, a.rCy, a.spL, a.spT, a.dpW, a.dpH, a.bgc));
+    EXPECT_EQ(Error(), 0);
+    EXPECT_EQ(HostPictureImage(self)->pixels, source.pixels) << "the caller's picture";
+    Picture24 result;
+    if (made) {
+      result = PictureOf(*HostPictureImage(made));
+      HostPictureFree(made);
+    } else {
+      ADD_FAILURE() << "vor_Rotate gave nil";
+    }
+    HostPictureFree(self);
+    return result;
+#else
+    ADD_FAILURE() << "no plug-in in this build";
+    return Picture24();
+#endif
+  }
+
+  GuideRotateArgs RunRecipe(const std::string& recipe, const Picture24& source,
+                            const std::vector<std::string>& inputs) {
+    GuideRotateArgs args;
+    std::string error;
+    if (!GuideRunRecipe(RecipeCode(recipe), source.width, source.height, inputs, &args, &error)) {
+      ADD_FAILURE() << recipe << ": " << error;
+    }
+    return args;
+  }
+
+  // Turn into a picture that holds it all: each corner block lands where a
+  // turn about the source's middle onto the new picture's middle puts it,
+  // and each corner pixel at least one pixel inside the edge; the band of
+  // pure background round it is at most 2 pixels on each side; and nothing
+  // is cut off: a canvas 3 pixels larger all round shows the same picture
+  // in its middle and pure background round it.
+  void CheckFit(Backend backend, const Picture24& source, const std::vector<std::string>& inputs) {
+    GuideRotateArgs args = RunRecipe("fit", source, inputs);
+    double angle = InputValues(inputs)["a"];
+    Picture24 result = Rotate(backend, source, args);
+    ASSERT_EQ(result.width, args.dpW);
+    ASSERT_EQ(result.height, args.dpH);
+    const int32_t w = source.width, h = source.height;
+    const Point sourceMiddle{(w - 1) / 2.0, (h - 1) / 2.0};
+    const Point resultMiddle{(args.dpW - 1) / 2.0, (args.dpH - 1) / 2.0};
+    const struct {
+      const char* name;
+      Point block;   // the block's middle pixel
+      Point corner;  // the corner pixel itself
+      uint32_t colour;
+    } kCorners[] = {
+        {"top-left", {1, 1}, {0, 0}, kRed},
+        {"top-right", {w - 2.0, 1}, {w - 1.0, 0}, kGreen},
+        {"bottom-right", {w - 2.0, h - 2.0}, {w - 1.0, h - 1.0}, kBlue},
+        {"bottom-left", {1, h - 2.0}, {0, h - 1.0}, kYellow},
+    };
+    for (const auto& corner : kCorners) {
+      Point at = Landing(corner.block, sourceMiddle, resultMiddle, angle);
+      int32_t x = int32_t(std::lround(at.x)), y = int32_t(std::lround(at.y));
+      ASSERT_TRUE(x >= 0 && x < result.width && y >= 0 && y < result.height)
+          << corner.name << " block lands outside, at " << Text(at);
+      EXPECT_TRUE(IsPure(result.at(x, y), corner.colour))
+          << corner.name << " block: pixel (" << x << ", " << y << ") is " << std::hex
+          << result.at(x, y) << ", not " << corner.colour;
+      Point edge = Landing(corner.corner, sourceMiddle, resultMiddle, angle);
+      int32_t ex = int32_t(std::lround(edge.x)), ey = int32_t(std::lround(edge.y));
+      ASSERT_TRUE(ex >= 1 && ex <= result.width - 2 && ey >= 1 && ey <= result.height - 2)
+          << corner.name << " pixel lands at " << Text(edge) << ", less than a pixel inside";
+      EXPECT_FALSE(IsPure(result.at(ex, ey), args.bgc))
+          << corner.name << " pixel does not show at (" << ex << ", " << ey << ")";
+    }
+    Band band = BackgroundBand(result, args.bgc);
+    EXPECT_LE(band.left, 2);
+    EXPECT_LE(band.right, 2);
+    EXPECT_LE(band.top, 2);
+    EXPECT_LE(band.bottom, 2);
+
+    const int32_t more = 3;
+    GuideRotateArgs larger = args;
+    larger.dpW += 2 * more;
+    larger.dpH += 2 * more;
+    larger.spL += more;
+    larger.spT += more;
+    larger.rCx += more;
+    larger.rCy += more;
+    Picture24 whole = Rotate(backend, source, larger);
+    ASSERT_EQ(whole.width, larger.dpW);
+    ASSERT_EQ(whole.height, larger.dpH);
+    int differ = 0, outside = 0;
+    for (int32_t y = 0; y < whole.height; ++y) {
+      for (int32_t x = 0; x < whole.width; ++x) {
+        int32_t rx = x - more, ry = y - more;
+        if (rx >= 0 && rx < result.width && ry >= 0 && ry < result.height) {
+          differ += whole.at(x, y) != result.at(rx, ry);
+        } else {
+          outside += !IsPure(whole.at(x, y), args.bgc);
+        }
+      }
+    }
+    EXPECT_EQ(differ, 0) << "pixels of the larger canvas unlike the recipe's";
+    EXPECT_EQ(outside, 0) << "pixels of the turned picture beyond the recipe's canvas";
+  }
+
+  // Turn about the middle, keeping the size: a w x h picture that is the
+  // middle of what the fit recipe makes at the same angle (background where
+  // that is narrower or lower); a block of cyan 4 pixels right of the
+  // middle swung clockwise about it; and, for odd sizes, the middle pixel
+  // as it was.
+  void CheckMiddle(Backend backend, Picture24 source, const std::vector<std::string>& inputs) {
+    const Point middle{(source.width - 1) / 2.0, (source.height - 1) / 2.0};
+    const Point marker = PaintMarker(&source, source.width / 2 + 4, source.height / 2);
+    GuideRotateArgs args = RunRecipe("middle", source, inputs);
+    Picture24 result = Rotate(backend, source, args);
+    ASSERT_EQ(result.width, source.width);
+    ASSERT_EQ(result.height, source.height);
+    GuideRotateArgs fitArgs = RunRecipe("fit", source, inputs);
+    Picture24 fit = Rotate(backend, source, fitArgs);
+    ASSERT_EQ(fit.width, fitArgs.dpW);
+    const int32_t ox = (fitArgs.dpW - source.width) / 2, oy = (fitArgs.dpH - source.height) / 2;
+    int differ = 0;
+    for (int32_t y = 0; y < result.height; ++y) {
+      for (int32_t x = 0; x < result.width; ++x) {
+        int32_t fx = x + ox, fy = y + oy;
+        bool inFit = fx >= 0 && fx < fit.width && fy >= 0 && fy < fit.height;
+        differ += inFit ? result.at(x, y) != fit.at(fx, fy) : !IsPure(result.at(x, y), args.bgc);
+      }
+    }
+    EXPECT_EQ(differ, 0) << "pixels unlike the middle of the fit recipe's picture";
+    const double angle = InputValues(inputs)["a"];
+    ExpectMarkerAt(result, Landing(marker, middle, middle, angle));
+    if (angle == 180) {
+      // A half turn about the middle puts every pixel on a pixel: the
+      // picture upside down, each byte as it was or one below (the angle is
+      // a hair more than a half turn, and blends are truncated).
+      int unlike = 0;
+      for (int32_t y = 0; y < result.height; ++y) {
+        for (int32_t x = 0; x < result.width; ++x) {
+          unlike += !IsPure(result.at(x, y), source.at(source.width - 1 - x, source.height - 1 - y));
+        }
+      }
+      EXPECT_EQ(unlike, 0) << "pixels unlike the picture turned upside down";
+    }
+    if (source.width % 2 == 1 && source.height % 2 == 1) {
+      int32_t mx = source.width / 2, my = source.height / 2;
+      EXPECT_EQ(result.at(mx, my), source.at(mx, my)) << "the middle pixel";
+    }
+  }
+
+  // Turn about a chosen pixel: the same size, that pixel exactly as it was,
+  // and a block of cyan 5 pixels to its right swung clockwise about it.
+  void CheckPixel(Backend backend, Picture24 source, const std::vector<std::string>& inputs) {
+    std::map<std::string, double> in = InputValues(inputs);
+    const int32_t px = int32_t(in["x"]), py = int32_t(in["y"]);
+    const Point marker = PaintMarker(&source, px + 5, py);
+    GuideRotateArgs args = RunRecipe("pixel", source, inputs);
+    Picture24 result = Rotate(backend, source, args);
+    ASSERT_EQ(result.width, source.width);
+    ASSERT_EQ(result.height, source.height);
+    EXPECT_EQ(result.at(px, py), source.at(px, py)) << "the chosen pixel";
+    Point pivot{double(px), double(py)};
+    ExpectMarkerAt(result, Landing(marker, pivot, pivot, in["a"]));
+  }
+
+  // A 3 x 3 block of cyan centred on (x, y) of the source; its middle.
+  static Point PaintMarker(Picture24* source, int32_t x, int32_t y) {
+    for (int32_t my = y - 1; my <= y + 1; ++my) {
+      for (int32_t mx = x - 1; mx <= x + 1; ++mx) source->pixels[size_t(my) * source->width + mx] = kCyan;
+    }
+    return {double(x), double(y)};
+  }
+
+  // The pixel nearest to where the marker's middle should land is cyan.
+  static void ExpectMarkerAt(const Picture24& result, Point at) {
+    int32_t x = int32_t(std::lround(at.x)), y = int32_t(std::lround(at.y));
+    ASSERT_TRUE(x >= 0 && x < result.width && y >= 0 && y < result.height) << Text(at);
+    EXPECT_TRUE(IsPure(result.at(x, y), kCyan))
+        << "the marker, expected at " << Text(at) << ", is " << std::hex << result.at(x, y);
+  }
+
+  // Place the unturned picture: every pixel copied exactly to its place,
+  // background exactly everywhere else.
+  void CheckOffset(Backend backend, const Picture24& source,
+                   const std::vector<std::string>& inputs) {
+    std::map<std::string, double> in = InputValues(inputs);
+    const int32_t left = int32_t(in["x"]), top = int32_t(in["y"]);
+    GuideRotateArgs args = RunRecipe("offset", source, inputs);
+    Picture24 result = Rotate(backend, source, args);
+    ASSERT_EQ(result.width, int32_t(in["cw"]));
+    ASSERT_EQ(result.height, int32_t(in["ch"]));
+    int differ = 0;
+    for (int32_t y = 0; y < result.height; ++y) {
+      for (int32_t x = 0; x < result.width; ++x) {
+        int32_t sx = x - left, sy = y - top;
+        bool inside = sx >= 0 && sx < source.width && sy >= 0 && sy < source.height;
+        differ += result.at(x, y) != (inside ? source.at(sx, sy) : args.bgc);
+      }
+    }
+    EXPECT_EQ(differ, 0);
+  }
+
+  void CheckRecipe(Backend backend, const std::string& recipe, int32_t width, int32_t height,
+                   const std::vector<std::string>& inputs) {
+    Picture24 source = MarkedPicture(width, height);
+    if (recipe == "fit") {
+      CheckFit(backend, source, inputs);
+    } else if (recipe == "middle") {
+      CheckMiddle(backend, source, inputs);
+    } else if (recipe == "pixel") {
+      CheckPixel(backend, source, inputs);
+    } else if (recipe == "offset") {
+      CheckOffset(backend, source, inputs);
+    } else {
+      ADD_FAILURE() << "no check for the recipe " << recipe;
+    }
+  }
+};
+
+struct RecipeCase {
+  const char* name;
+  const char* recipe;
+  int32_t width, height;
+  const char* inputs;
+};
+
+const RecipeCase kRecipeCases[] = {
+    {"fit_0", "fit", 31, 20, "a = 0"},
+    {"fit_17_5", "fit", 31, 20, "a = 17.5"},
+    {"fit_45", "fit", 31, 20, "a = 45"},
+    {"fit_90", "fit", 31, 20, "a = 90"},
+    {"fit_135", "fit", 31, 20, "a = 135"},
+    {"fit_200", "fit", 31, 20, "a = 200"},
+    {"fit_330", "fit", 31, 20, "a = 330"},
+    {"fit_tall_minus_60", "fit", 8, 23, "a = -60"},
+    {"middle_odd_30", "middle", 31, 21, "a = 30"},
+    {"middle_odd_135", "middle", 31, 21, "a = 135"},
+    {"middle_even_17_5", "middle", 30, 20, "a = 17.5"},
+    {"middle_even_minus_90", "middle", 30, 20, "a = -90"},
+    {"middle_even_180", "middle", 30, 20, "a = 180"},
+    {"middle_odd_180", "middle", 31, 21, "a = 180"},
+    {"pixel_45", "pixel", 31, 21, "a = 45, x = 12, y = 9"},
+    {"pixel_minus_90", "pixel", 31, 21, "a = -90, x = 12, y = 9"},
+    {"pixel_200", "pixel", 31, 21, "a = 200, x = 15, y = 11"},
+    {"offset_inside", "offset", 31, 20, "x = 7, y = 5, cw = 50, ch = 40"},
+    {"offset_same_size", "offset", 31, 20, "x = 0, y = 0, cw = 31, ch = 20"},
+    {"offset_partly_outside", "offset", 31, 20, "x = -4, y = 12, cw = 40, ch = 25"},
+};
+
+struct RecipeParam {
+  Backend backend;
+  RecipeCase c;
+};
+
+void PrintTo(const RecipeParam& p, std::ostream* out) {
+  *out << p.c.name << " via " << BackendName(p.backend);
+}
+
+std::vector<RecipeParam> RecipeParams() {
+  std::vector<RecipeParam> params;
+  for (Backend backend : kBackends) {
+    for (const RecipeCase& c : kRecipeCases) params.push_back({backend, c});
+  }
+  return params;
+}
+
+class Recipes : public RecipeFixture, public ::testing::WithParamInterface<RecipeParam> {};
+
+TEST_P(Recipes, KeepWhatTheGuidePromises) {
+  const RecipeParam& p = GetParam();
+  CheckRecipe(p.backend, p.c.recipe, p.c.width, p.c.height, GuideSplitInputs(p.c.inputs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, Recipes, ::testing::ValuesIn(RecipeParams()),
+                         [](const ::testing::TestParamInfo<RecipeParam>& info) {
+                           return std::string(info.param.c.name) +
+                                  (info.param.backend == Backend::kPixelCore ? "_core" : "_dll");
+                         });
+
+class RecipeExamples : public RecipeFixture, public ::testing::WithParamInterface<Backend> {};
+
+// The guide's table of worked examples: each call it prints is the one the
+// recipe's code makes for those inputs, and keeps the recipe's promises.
+TEST_P(RecipeExamples, AreWhatTheRecipesMakeAndKeepTheirPromises) {
+  std::vector<GuideRecipeExample> examples;
+  std::string error;
+  ASSERT_TRUE(GuideRecipeExamples(Guide(), &examples, &error)) << error;
+  ASSERT_FALSE(examples.empty());
+  for (const GuideRecipeExample& example : examples) {
+    SCOPED_TRACE(example.recipe + ", " + example.call);
+    RbScope scope;
+    RbSetPicture(&scope, "pic", example.width, example.height);
+    RbValue value;
+    GuideRotateArgs printed;
+    ASSERT_TRUE(RbEvaluate(example.call, &scope, &value, &error)) << error;
+    ASSERT_EQ(scope.calls.size(), 1u);
+    ASSERT_TRUE(GuideRotateArgsOf(scope.calls[0], &printed, &error)) << error;
+    EXPECT_EQ(GuideRotateArgsText(printed), GuideRotateArgsText(example.args));
+    EXPECT_EQ(printed.angle, example.args.angle);
+    EXPECT_EQ(printed.rCx, example.args.rCx);
+    EXPECT_EQ(printed.rCy, example.args.rCy);
+    CheckRecipe(GetParam(), example.recipe, example.width, example.height, example.inputs);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, RecipeExamples, ::testing::ValuesIn(kBackends),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                           return std::string(info.param == Backend::kPixelCore ? "core" : "dll");
+                         });
+
+// Every angle, through the pixel core, for pictures too small for corner
+// blocks as well: nothing is cut off and the background band stays within
+// 2 pixels.
+TEST(FitRecipeSweep, NothingCutOffAtAnyAngle) {
+  const struct {
+    int32_t width, height;
+  } kSizes[] = {{1, 1}, {2, 3}, {7, 5}, {16, 16}, {40, 1}, {3, 29}};
+  std::string code = RecipeCode("fit"), error;
+  for (auto size : kSizes) {
+    Picture24 source = RandomPicture(size.width, size.height, uint32_t(size.width * 131 + size.height));
+    for (auto& pixel : source.pixels) pixel &= 0x7F7F7F;  // never near white
+    for (double angle = -360; angle < 360; angle += 7.5) {
+      std::ostringstream input;
+      input << "a = " << angle;
+      GuideRotateArgs a;
+      ASSERT_TRUE(GuideRunRecipe(code, size.width, size.height, {input.str()}, &a, &error)) << error;
+      const int32_t more = 3;
+      DibHandle dest = RotateDib(DibFromPicture(source), a.spL + more, a.spT + more, size.width,
+                                 size.height, a.dpW + 2 * more, a.dpH + 2 * more, a.rCx + more,
+                                 a.rCy + more, a.angle, 0xFFFFFF);
+      ASSERT_NE(dest, nullptr);
+      Picture24 whole = PictureFromDib(dest, a.dpW + 2 * more, a.dpH + 2 * more);
+      GlobalFree(dest);
+      Band band = BackgroundBand(whole, 0xFFFFFF);
+      EXPECT_TRUE(band.left >= more && band.right >= more && band.top >= more && band.bottom >= more)
+          << size.width << "x" << size.height << " at " << angle << ": cut off";
+      EXPECT_TRUE(band.left <= more + 2 && band.right <= more + 2 && band.top <= more + 2 &&
+                  band.bottom <= more + 2)
+          << size.width << "x" << size.height << " at " << angle << ": band over 2 pixels";
+    }
+  }
+}
+
+}  // namespace
