@@ -462,8 +462,9 @@ EOF
         }
       }' "$out/methods.txt"
     echo "- The transform under Wine is i686 code (-O2) and the native table above is"
-    echo "  x86-64 (-O3), so their ns per pixel differ; the fast rotation, built"
-    echo "  separately, shrinks only the rotation's transform part."
+    echo "  x86-64 (-O3), so their ns per pixel differ; the rotation's transform is"
+    echo "  the fast loop there too (AVX2 lanes where the processor has them, with"
+    echo "  half the vector registers of x86-64)."
   else
     echo "Not measured: build/win32/host/method_bench.exe gave no figures."
   fi
