@@ -8,18 +8,11 @@
 #include <sstream>
 
 #include "guide_doc.h"
+#include "guide_parts.h"
 #include "host_demo.h"
 #include "plugin_fixture.h"
 
 namespace {
-
-const std::vector<GuidePart>& Guide() {
-  static std::vector<GuidePart> parts;
-  static std::string error;
-  static bool read = GuideRead(PT_GUIDE_FILE, &parts, &error);
-  if (!read) ADD_FAILURE() << error;
-  return parts;
-}
 
 class GuideAgainstPlugin : public PluginTest {};
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "guide_doc.h"
+#include "guide_parts.h"
 #include "pictures.h"
 #include "rotate.h"
 #ifdef _WIN32
@@ -20,14 +21,6 @@
 #endif
 
 namespace {
-
-const std::vector<GuidePart>& Guide() {
-  static std::vector<GuidePart> parts;
-  static std::string error;
-  static bool read = GuideRead(PT_GUIDE_FILE, &parts, &error);
-  if (!read) ADD_FAILURE() << error;
-  return parts;
-}
 
 std::string RecipeCode(const std::string& recipe) {
   std::string code, error;
