@@ -17,6 +17,7 @@
 
 #include "memcheck.h"
 #include "orthogonal.h"
+#include "pixel_core.h"
 #include "trans_error.h"
 
 namespace {
@@ -111,8 +112,7 @@ TEST_P(OrthoFast, BlockFunctionsGiveTheReferenceBlock) {
   GlobalUnlock(source);
   MemCheck before = MemCheckRead();
 
-  DibHandle dest = mode <= kFlipVertical ? FlipDib(source, width, height, mode)
-                                         : QuarterTurnDib(source, width, height, mode);
+  DibHandle dest = OrthoDibForMode(source, width, height, mode);
   ASSERT_NE(dest, nullptr);
   EXPECT_EQ(gImageTransError, kTransOK);
   MemCheck after = MemCheckRead();

@@ -7,14 +7,10 @@
 #include "memcheck.h"
 #include "orthogonal.h"
 #include "pictures.h"
+#include "pixel_core.h"
 #include "trans_error.h"
 
 namespace {
-
-DibHandle Transform(DibHandle source, int32_t width, int32_t height, TransformMode mode) {
-  return mode <= kFlipVertical ? FlipDib(source, width, height, mode)
-                               : QuarterTurnDib(source, width, height, mode);
-}
 
 struct LetterCase {
   const char* what;
@@ -57,7 +53,7 @@ TEST_P(OrthoLetters, MovesEveryPixelWhereTheModeSays) {
   MemCheck before = MemCheckRead();
   gImageTransError = 1234;
 
-  DibHandle dest = Transform(source, picture.width, picture.height, c.mode);
+  DibHandle dest = OrthoDibForMode(source, picture.width, picture.height, c.mode);
   ASSERT_NE(dest, nullptr);
   EXPECT_EQ(gImageTransError, kTransOK);
   const BITMAPINFOHEADER* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(dest));
@@ -92,16 +88,16 @@ TEST(Ortho, InversePairsGiveBackTheSource) {
       DibHandle source = DibFromPicture(picture);
       for (auto pair : kPairs) {
         bool swap = pair.first == kRotate90 || pair.first == kRotate270;
-        DibHandle middle = Transform(source, width, height, pair.first);
-        DibHandle back = Transform(middle, swap ? height : width, swap ? width : height, pair.second);
+        DibHandle middle = OrthoDibForMode(source, width, height, pair.first);
+        DibHandle back = OrthoDibForMode(middle, swap ? height : width, swap ? width : height, pair.second);
         EXPECT_EQ(PictureFromDib(back, width, height).pixels, picture.pixels)
             << width << "x" << height << " modes " << pair.first << "," << pair.second;
         GlobalFree(back);
         GlobalFree(middle);
       }
-      DibHandle turned = Transform(source, width, height, kRotate90);
-      DibHandle twice = Transform(turned, height, width, kRotate90);
-      DibHandle half = Transform(source, width, height, kRotate180);
+      DibHandle turned = OrthoDibForMode(source, width, height, kRotate90);
+      DibHandle twice = OrthoDibForMode(turned, height, width, kRotate90);
+      DibHandle half = OrthoDibForMode(source, width, height, kRotate180);
       EXPECT_EQ(DibBytes(twice), DibBytes(half)) << "two quarter turns are a half turn";
       GlobalFree(half);
       GlobalFree(twice);
@@ -115,7 +111,7 @@ TEST(Ortho, NullSourceGivesABlackDestination) {
   for (TransformMode mode = kFlipHorizontal; mode <= kRotate270; ++mode) {
     MemCheck before = MemCheckRead();
     gImageTransError = kTransFailed;
-    DibHandle dest = Transform(nullptr, 3, 2, mode);
+    DibHandle dest = OrthoDibForMode(nullptr, 3, 2, mode);
     ASSERT_NE(dest, nullptr);
     EXPECT_EQ(gImageTransError, kTransOK);
     bool swap = mode == kRotate90 || mode == kRotate270;
@@ -156,7 +152,7 @@ TEST(Ortho, FailedAllocationGivesNullAndLeavesTheSource) {
     MemCheck before = MemCheckRead();
     gImageTransError = kTransOK;
     MemCheckFailAt(1);
-    EXPECT_EQ(Transform(source, 5, 2, mode), nullptr);
+    EXPECT_EQ(OrthoDibForMode(source, 5, 2, mode), nullptr);
     MemCheckFailAt(0);
     EXPECT_EQ(gImageTransError, kTransFailed) << mode;
     MemCheck after = MemCheckRead();
@@ -177,7 +173,7 @@ TEST(Ortho, SizesTheBlockCannotHoldAreRefusedUnread) {
     for (TransformMode mode = kFlipHorizontal; mode <= kRotate270; ++mode) {
       MemCheck before = MemCheckRead();
       gImageTransError = kTransOK;
-      EXPECT_EQ(Transform(source, size.width, size.height, mode), nullptr)
+      EXPECT_EQ(OrthoDibForMode(source, size.width, size.height, mode), nullptr)
           << size.width << "x" << size.height;
       EXPECT_EQ(gImageTransError, kTransFailed);
       MemCheck after = MemCheckRead();
@@ -195,7 +191,7 @@ TEST(Ortho, ZeroSizeGivesAHeaderOnlyBlock) {
   for (auto size : kSizes) {
     DibHandle source = DibCreate(size.width, size.height, 24);
     for (TransformMode mode = kFlipHorizontal; mode <= kRotate270; ++mode) {
-      DibHandle dest = Transform(source, size.width, size.height, mode);
+      DibHandle dest = OrthoDibForMode(source, size.width, size.height, mode);
       ASSERT_NE(dest, nullptr);
       EXPECT_EQ(GlobalSize(dest), 40u);
       EXPECT_EQ(gImageTransError, kTransOK);

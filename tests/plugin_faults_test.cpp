@@ -10,6 +10,7 @@
 #include "gdicheck.h"
 #include "memcheck.h"
 #include "orthogonal.h"
+#include "pixel_core.h"
 #include "plugin_fixture.h"
 #include "rotate.h"
 
@@ -52,21 +53,8 @@ void PrintTo(const MethodCase& c, std::ostream* out) { *out << c.method; }
 const std::vector<uint32_t> kRotateArguments = RotateWords(33, 3, 2.5, 1, 0, 6, 5, 0x204060);
 
 Picture24 Expected(const MethodCase& c, const Picture24& picture) {
-  DibHandle source = DibFromPicture(picture);
-  if (c.rotation) {
-    DibHandle dest = RotateDib(source, 1, 0, picture.width, picture.height, 6, 5, 3, 2.5, 33, 0x204060);
-    Picture24 result = PictureFromDib(dest, 6, 5);
-    GlobalFree(dest);
-    return result;
-  }
-  DibHandle dest = c.mode <= kFlipVertical ? FlipDib(source, picture.width, picture.height, c.mode)
-                                           : QuarterTurnDib(source, picture.width, picture.height, c.mode);
-  bool swap = c.mode == kRotate90 || c.mode == kRotate270;
-  Picture24 result = PictureFromDib(dest, swap ? picture.height : picture.width,
-                                    swap ? picture.width : picture.height);
-  GlobalFree(dest);
-  GlobalFree(source);
-  return result;
+  return c.rotation ? PixelCoreRotate(picture, 33, 3, 2.5, 1, 0, 6, 5, 0x204060)
+                    : PixelCoreOrtho(picture, c.mode);
 }
 
 void Arm(const Fault& fault, long n, bool persistent) {

@@ -8,32 +8,11 @@
 
 #include "memcheck.h"
 #include "orthogonal.h"
+#include "pixel_core.h"
 #include "plugin_fixture.h"
 #include "rotate.h"
 
 namespace {
-
-// What the pixel core makes of `picture` for an orthogonal mode.
-Picture24 Expected(const Picture24& picture, TransformMode mode) {
-  DibHandle source = DibFromPicture(picture);
-  DibHandle dest = mode <= kFlipVertical ? FlipDib(source, picture.width, picture.height, mode)
-                                         : QuarterTurnDib(source, picture.width, picture.height, mode);
-  bool swap = mode == kRotate90 || mode == kRotate270;
-  Picture24 result = PictureFromDib(dest, swap ? picture.height : picture.width,
-                                    swap ? picture.width : picture.height);
-  GlobalFree(dest);
-  GlobalFree(source);
-  return result;
-}
-
-Picture24 ExpectedRotation(const Picture24& picture, double angle, double rCx, double rCy,
-                           int32_t spL, int32_t spT, int32_t dpW, int32_t dpH, uint32_t bgc) {
-  DibHandle dest = RotateDib(DibFromPicture(picture), spL, spT, picture.width, picture.height,
-                             dpW, dpH, rCx, rCy, angle, bgc);
-  Picture24 result = PictureFromDib(dest, dpW, dpH);
-  GlobalFree(dest);
-  return result;
-}
 
 struct OrthoCase {
   const char* method;
@@ -63,7 +42,7 @@ TEST_P(OrthoMethods, GiveThePixelCoresResultAndLeaveTheCallersPicture) {
     HostPicture result = CallPicture(c.method, self);
     ASSERT_NE(result, nullptr) << c.method;
     EXPECT_EQ(Error(), 0);
-    Picture24 expected = Expected(picture, c.mode);
+    Picture24 expected = PixelCoreOrtho(picture, c.mode);
     Picture24 got = PictureOf(*HostPictureImage(result));
     EXPECT_EQ(got.width, expected.width) << size.width << "x" << size.height;
     EXPECT_EQ(got.height, expected.height);
@@ -141,7 +120,7 @@ TEST_P(RotateMethods, BothNamesGiveThePixelCoresRotation) {
   const RotateCase& c = GetParam();
   Picture24 picture = RandomPicture(6, 5, 77);
   HostPicture self = HostPictureNew(ImageOf(picture));
-  Picture24 expected = ExpectedRotation(picture, c.angle, c.rCx, c.rCy, c.spL, c.spT, c.dpW, c.dpH, c.bgc);
+  Picture24 expected = PixelCoreRotate(picture, c.angle, c.rCx, c.rCy, c.spL, c.spT, c.dpW, c.dpH, c.bgc);
   for (const char* name : {"vor_Rotate", "vor_QTRotate"}) {
     MemCheck before = MemCheckRead();
     HostPicture result =
