@@ -28,8 +28,7 @@ uint16_t BitmapBitCount(const BITMAP& bitmap) {
 uint64_t RowBytes(uint16_t bitCount, int32_t width, int32_t height) {
   if (width < 0) return UINT64_MAX;
   uint64_t rows = height < 0 ? 0 - uint64_t(int64_t{height}) : uint64_t(height);
-  uint64_t stride = ((uint64_t{bitCount} * uint32_t(width) + 31) >> 5) * 4;
-  return stride * rows;
+  return DibRowBytes(bitCount, uint32_t(width)) * rows;
 }
 
 // True when the locked block's header, colour table and rows all lie inside

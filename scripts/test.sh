@@ -24,7 +24,7 @@ if [ -x build/native/bench/ortho_bench ]; then
 fi
 
 echo "== native build under AddressSanitizer and UBSan"
-pt_build sanitize -DPT_SANITIZE=ON
+pt_build sanitize
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize -j "$(nproc)" --output-on-failure
 
@@ -32,7 +32,7 @@ echo "== rotation fuzz target (clang libFuzzer, ASan + UBSan), short run"
 bash scripts/fuzz.sh 5
 
 echo "== Win32 build, tests under Wine"
-pt_build win32 --toolchain "$PT_ROOT/cmake/mingw-i686.cmake"
+pt_build win32
 trap pt_wine_stop EXIT
 pt_wine_start
 ctest --test-dir build/win32 -j "$(nproc)" --timeout 120 --output-on-failure
