@@ -38,9 +38,18 @@ uint16_t DibColorTableSize(const void* header);
 uint16_t DibColorCount(const void* header);
 
 // Bytes in one row of a 24-bit block: 3 bytes a pixel and (width & 3)
-// bytes of padding.  The one place where the 24-bit padding rule lives.
+// bytes of padding.  The one place where the 24-bit padding rule lives; for
+// widths whose rows are known to fit 32 bits (a block that exists).
 inline uint32_t DibStride24(int32_t width) {
   return 3u * static_cast<uint32_t>(width) + (static_cast<uint32_t>(width) & 3u);
+}
+
+// Bytes in one row of `width` pixels of `bitCount` bits each, padded to whole
+// 32-bit words: ((bitCount x width + 31) >> 5) x 4.  Worked in 64 bits, so
+// that no width or bit count wraps it: the one place where the row rule for
+// any depth lives, for checking sizes that come from outside.
+inline uint64_t DibRowBytes(uint32_t bitCount, uint32_t width) {
+  return ((uint64_t{bitCount} * width + 31) >> 5) * 4;
 }
 
 // Locks a 24-bit block and gives its pixel rows, after checking that the

@@ -59,9 +59,7 @@ uint8_t* DibPixels(void* dib) {
   return bytes + ReadU32(bytes) + DibColorTableSize(bytes);
 }
 
-const uint8_t* DibPixels(const void* dib) {
-  return DibPixels(const_cast<void*>(dib));
-}
+const uint8_t* DibPixels(const void* dib) { return DibPixels(const_cast<void*>(dib)); }
 
 DibHandle DibCreate(int32_t width, int32_t height, uint16_t bitCount) {
   if (width < 0 || height < 0) return nullptr;
@@ -75,12 +73,14 @@ DibHandle DibCreate(int32_t width, int32_t height, uint16_t bitCount) {
   header.biCompression = BI_RGB;
 
   // Worked in 64 bits so that a size which does not fit 32 bits is refused
-  // rather than wrapped into a block too small for its rows.
-  uint64_t rowBits = uint64_t{header.biBitCount} * static_cast<uint32_t>(width) + 31;
-  if (rowBits > UINT32_MAX) return nullptr;
-  uint64_t stride = (rowBits >> 5) * 4;
-  uint64_t size = kInfoHeaderSize + DibColorTableSize(&header) + stride * static_cast<uint32_t>(height);
-  if (stride > UINT32_MAX || size > UINT32_MAX || size > SIZE_MAX) return nullptr;
+  // rather than wrapped into a block too small for its rows.  A row's bit
+  // count (bitCount x width + 31, below 8 x stride + 32) must fit 32 bits
+  // too: exactly when the stride is at most UINT32_MAX >> 3.
+  uint64_t stride = DibRowBytes(header.biBitCount, static_cast<uint32_t>(width));
+  if (stride > (UINT32_MAX >> 3)) return nullptr;
+  uint64_t size =
+      kInfoHeaderSize + DibColorTableSize(&header) + stride * static_cast<uint32_t>(height);
+  if (size > UINT32_MAX || size > SIZE_MAX) return nullptr;
 
   DibHandle dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(size));
   if (!dib) return nullptr;
@@ -102,8 +102,7 @@ uint8_t* DibLockPixels24(DibHandle dib, int32_t width, int32_t height) {
   if (!start) return nullptr;
   // Offsets in 64 bits: a damaged biSize must not wrap the address.
   uint64_t rowsOffset = uint64_t{ReadU32(start)} + DibColorTableSize(start);
-  uint64_t stride = 3 * uint64_t(uint32_t(width)) + (uint32_t(width) & 3u);
-  uint64_t rowsSize = stride * uint32_t(height);
+  uint64_t rowsSize = DibRowBytes(24, uint32_t(width)) * uint32_t(height);
   if (rowsOffset > blockSize || rowsSize > blockSize - rowsOffset) {
     GlobalUnlock(dib);
     return nullptr;

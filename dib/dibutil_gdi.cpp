@@ -5,9 +5,9 @@
 // and gives it back, with the palette it found selected back into it,
 // before returning.  Results belong to the caller: bitmaps are deleted with
 // DeleteObject, blocks freed with GlobalFree.  Windows only.
-#include <cstring>
-
 #include "dibutil.h"
+
+#include <cstring>
 
 namespace {
 
@@ -28,8 +28,7 @@ uint16_t BitmapBitCount(const BITMAP& bitmap) {
 uint64_t RowBytes(uint16_t bitCount, int32_t width, int32_t height) {
   if (width < 0) return UINT64_MAX;
   uint64_t rows = height < 0 ? 0 - uint64_t(int64_t{height}) : uint64_t(height);
-  uint64_t stride = ((uint64_t{bitCount} * uint32_t(width) + 31) >> 5) * 4;
-  return stride * rows;
+  return DibRowBytes(bitCount, uint32_t(width)) * rows;
 }
 
 // True when the locked block's header, colour table and rows all lie inside
@@ -132,8 +131,8 @@ HBITMAP DibToBitmap(DibHandle dib, HPALETTE palette) {
   RealizePalette(screen);
 
   const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(start);
-  HBITMAP bitmap = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, DibPixels(start), info,
-                                  DIB_RGB_COLORS);
+  HBITMAP bitmap =
+      CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, DibPixels(start), info, DIB_RGB_COLORS);
 
   if (palette) SelectPalette(screen, replaced, FALSE);
   ReleaseDC(nullptr, screen);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dibutil.h"
+
 namespace {
 
 constexpr size_t kFileHeaderSize = 14;
@@ -97,7 +99,7 @@ bool BmpReadLayout(const uint8_t* bytes, size_t size, BmpLayout* layout, std::st
                            std::to_string(rows) + " pixels is too large to hold");
   }
   layout->rows = uint32_t(rows);
-  layout->stride = ((uint64_t{layout->bitCount} * uint32_t(layout->width) + 31) >> 5) * 4;
+  layout->stride = DibRowBytes(layout->bitCount, uint32_t(layout->width));
   // Bit-field masks follow a 40-byte header; larger headers hold them.
   layout->tableOffset = kFileHeaderSize + uint64_t{layout->headerSize} +
                         (bitFields && layout->headerSize == kInfoHeaderSize ? 12 : 0);
@@ -193,7 +195,7 @@ bool BmpDecode(const uint8_t* bytes, size_t size, PixelImage* image, std::string
 }
 
 std::vector<uint8_t> BmpEncode24(const PixelImage& image) {
-  const uint32_t stride = 3 * uint32_t(image.width) + (uint32_t(image.width) & 3);
+  const uint32_t stride = DibStride24(image.width);
   const uint32_t imageSize = stride * uint32_t(image.height);
   const uint32_t offset = uint32_t(kFileHeaderSize) + kInfoHeaderSize;
   std::vector<uint8_t> file(offset + imageSize, 0);

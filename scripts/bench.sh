@@ -13,7 +13,7 @@
 #    keeping freed memory (see "What limits each figure").
 # 3. Peak memory of one 4096x4096 transform with /usr/bin/time -v.
 # 4. Builds the Win32 tree build/win32 (the one the tests use and the DLL
-#    ships from) and runs build/win32/host/method_bench.exe under Wine at
+#    ships from) and runs build/win32/bench/method_bench.exe under Wine at
 #    both sizes: whole method calls through the plug-in DLL, split into the
 #    picture round trip through GDI and the transform.
 set -euo pipefail
@@ -27,7 +27,7 @@ bash scripts/setup.sh
 . scripts/build.sh
 
 echo "== Release build"
-pt_build release -DCMAKE_BUILD_TYPE=Release
+pt_build release
 bench=build/release/bench/ortho_bench
 peak=build/release/bench/ortho_peak
 out=build/bench
@@ -101,9 +101,9 @@ echo "== method calls through the DLL under Wine"
 # method_bench prints "name seconds gdi transform to_dib to_picture draw
 # surface copy readback rest" (median seconds per call over $method_calls calls);
 # its lines go to $out/methods.txt with the size in front.
-pt_build win32 --toolchain "$PT_ROOT/cmake/mingw-i686.cmake"
+pt_build win32
 : > "$out/methods.txt"
-method_bench=build/win32/host/method_bench.exe
+method_bench=build/win32/bench/method_bench.exe
 . scripts/wine_env.sh
 trap pt_wine_stop EXIT
 pt_wine_start
@@ -390,7 +390,7 @@ EOF
   echo "## Whole method calls under Wine"
   echo
   if [ -s "$out/methods.txt" ]; then
-    echo "\`build/win32/host/method_bench.exe W H $method_calls\` under Wine $(wine --version 2>/dev/null | sed 's/^wine-//'),"
+    echo "\`build/win32/bench/method_bench.exe W H $method_calls\` under Wine $(wine --version 2>/dev/null | sed 's/^wine-//'),"
     echo "headless (a 32-bit screen): the substitute host loads the real"
     echo "\`PictureTransforms.dll\` (build/win32, mingw-w64 i686, -O2, SSE2 doubles),"
     echo "holds one picture of random pixels and calls each method by name with its"
@@ -465,7 +465,7 @@ EOF
     echo "  the fast loop there too (AVX2 lanes where the processor has them, with"
     echo "  half the vector registers of x86-64)."
   else
-    echo "Not measured: build/win32/host/method_bench.exe gave no figures."
+    echo "Not measured: build/win32/bench/method_bench.exe gave no figures."
   fi
 } > docs/performance.md
 

@@ -16,7 +16,7 @@ bash scripts/setup.sh
 input=""
 if [ $# -ge 1 ]; then input=$(realpath "$1"); fi
 
-pt_build win32 --toolchain "$PT_ROOT/cmake/mingw-i686.cmake"
+pt_build win32
 out="$PT_ROOT/out/demo"
 rm -rf "$out"; mkdir -p "$out"
 trap pt_wine_stop EXIT

@@ -15,7 +15,7 @@ bash scripts/setup.sh
 . scripts/wine_env.sh
 . scripts/build.sh
 
-pt_build win32 --toolchain "$PT_ROOT/cmake/mingw-i686.cmake"
+pt_build win32
 dll=build/win32/plugin/PictureTransforms.dll
 pthost=build/win32/host/pthost.exe
 work="$PT_ROOT/out/guide"
@@ -85,7 +85,7 @@ echo "== the sample picture"
 tile "$work/sample.bmp" "$pictures/sample.png" 2
 
 echo "== every method, before and after"
-calls=$(wine build/win32/host/guide_calls.exe "$PT_ROOT/docs/guide.md" | tr -d '\r')
+calls=$(wine build/win32/tools/guide/guide_calls.exe "$PT_ROOT/docs/guide.md" | tr -d '\r')
 fit30=$(awk -F'\t' '$1 == "recipe-fit" && $2 == "a = 30" { print $4 }' <<<"$calls")
 [ -n "$fit30" ] || { echo "guide: no fit recipe example for a = 30" >&2; exit 1; }
 for method in vor_FlipH vor_FlipV vor_Rotate90 vor_RotateRight vor_Rotate180 vor_Rotate270 \

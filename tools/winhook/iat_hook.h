@@ -1,8 +1,8 @@
 // Replacing an imported function in one module's import table, so that the
 // module's own calls reach a counting wrapper while everything else still
 // reaches the real function.  Windows only.
-#ifndef PT_TEST_IAT_HOOK_H
-#define PT_TEST_IAT_HOOK_H
+#ifndef PT_IAT_HOOK_H
+#define PT_IAT_HOOK_H
 
 #include <windows.h>
 
