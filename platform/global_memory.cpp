@@ -3,7 +3,7 @@
 // Only what this system uses is modelled, but that part faithfully: a handle
 // is an opaque number, never the block's address and never reused, so a
 // stale handle is detected rather than aliased; blocks are zero-filled on
-// request; locks are counted; GlobalReAlloc moves an unlocked block.
+// request (by calloc); locks are counted; GlobalReAlloc moves an unlocked block.
 // Fixed (GMEM_FIXED) blocks are not modelled and are refused.
 // For tests it counts live blocks and locks, records bad handles and frees
 // of locked blocks, and fails the Nth allocation on request.
@@ -66,13 +66,14 @@ Block* FindBlock(HGLOBAL mem) {
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
   if (!(flags & GMEM_MOVEABLE)) return nullptr;
   if (AllocationShouldFail()) return nullptr;
-  unsigned char* storage = static_cast<unsigned char*>(std::malloc(bytes ? bytes : 1));
+  // A zero-filled block comes from calloc, which takes fresh pages from the
+  // system already zero for large blocks and skips the fill, as Windows
+  // does for large zero-initialised blocks.
+  const SIZE_T size = bytes ? bytes : 1;
+  unsigned char* storage = static_cast<unsigned char*>(
+      (flags & GMEM_ZEROINIT) ? std::calloc(size, 1) : std::malloc(size));
   if (!storage) return nullptr;
-  if (flags & GMEM_ZEROINIT) {
-    std::memset(storage, 0, bytes);
-  } else {
-    std::memset(storage, 0xCD, bytes);  // what a caller must not rely on
-  }
+  if (!(flags & GMEM_ZEROINIT)) std::memset(storage, 0xCD, bytes);  // what a caller must not rely on
   uintptr_t handle = gNextHandle;
   gNextHandle += kHandleStep;
   Blocks()[handle] = Block{storage, bytes, 0};

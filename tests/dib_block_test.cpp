@@ -170,4 +170,32 @@ TEST(DibBlock, LockPixelsRefusesABlockTooSmallForItsSize) {
   GlobalFree(dib);
 }
 
+// GMEM_ZEROINIT blocks are zero whether their memory is fresh from the
+// system or handed back by the allocator after a block that was written:
+// each size first makes, fills with 0xFF and frees a block of its own
+// size, then asks for a zero-filled one (small sizes come back from the
+// heap, the largest from fresh pages).
+TEST(GlobalMemory, ZeroFilledBlocksAreZeroWhereverTheirMemoryComesFrom) {
+  const SIZE_T kSizes[] = {1, 44, 4099, 6u << 20, 48u << 20};
+  for (SIZE_T size : kSizes) {
+    HGLOBAL dirty = GlobalAlloc(GMEM_MOVEABLE, size);
+    ASSERT_NE(dirty, nullptr) << size;
+    std::memset(GlobalLock(dirty), 0xFF, size);
+    GlobalUnlock(dirty);
+    GlobalFree(dirty);
+    HGLOBAL zero = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    ASSERT_NE(zero, nullptr) << size;
+    const uint8_t* bytes = static_cast<const uint8_t*>(GlobalLock(zero));
+    for (SIZE_T i = 0; i < size; ++i) {
+      if (bytes[i] != 0) {
+        ADD_FAILURE() << "byte " << i << " of a zero-filled block of " << size << " is "
+                      << int(bytes[i]);
+        break;
+      }
+    }
+    GlobalUnlock(zero);
+    GlobalFree(zero);
+  }
+}
+
 }  // namespace
