@@ -2,7 +2,7 @@
 // host, and how each splits between the picture round trip through GDI and
 // the transform.  Windows only (run it under Wine or on Windows).
 //
-//   method_bench W H [calls] [DLL]
+//   method_bench [--json FILE] W H [calls] [DLL]
 //
 // On one W x H picture of random pixels it times vor_FlipH, vor_Rotate90 and
 // vor_Rotate (30 degrees clockwise about the middle, rCx = W/2, rCy = H/2,
@@ -11,7 +11,14 @@
 //   name seconds gdi transform to_dib to_picture draw surface copy readback rest
 //
 // each figure in seconds per call, the median over `calls` repetitions
-// (default 5, after one untimed call of each kind):
+// (default 5, after one untimed call of each kind).  With --json the same
+// figures, named, go to FILE as well, with every repetition's whole call:
+//
+//   {"width": W, "height": H, "calls": N, "methods": [{"name": "vor_FlipH",
+//    "median": {"seconds": ..., "gdi": ..., ..., "rest": ...},
+//    "whole": [...]}, ...]}
+//
+// The figures:
 //
 // - seconds: the whole call through the DLL, made as the host makes it (the
 //   registered function, found by name, called with the argument words).
@@ -95,6 +102,9 @@ double Now() {
 
 // The figures of one call by the linked steps, in the order printed.
 enum Part { kGdi, kTransform, kToDib, kToPicture, kDraw, kSurface, kCopy, kReadback, kPartCount };
+// The parts' names in the output, in that order.
+const char* const kPartNames[kPartCount] = {"gdi",  "transform", "to_dib", "to_picture",
+                                            "draw", "surface",   "copy",   "readback"};
 
 // Time spent inside the timed calls below since the last reset.
 double gInside[kPartCount];
@@ -329,22 +339,53 @@ bool TimeMethods(const HostMethod found[kMethodCount], HostPicture source, int32
   return true;
 }
 
+// The figures of every method as JSON (see the top of this file); false
+// when the file cannot be written.
+bool WriteJson(const char* path, int32_t width, int32_t height, int calls,
+               const MethodSeconds seconds[kMethodCount], const double rest[kMethodCount]) {
+  FILE* file = std::fopen(path, "w");
+  if (!file) return false;
+  std::fprintf(file, "{\"width\": %d, \"height\": %d, \"calls\": %d, \"methods\": [", int(width),
+               int(height), calls);
+  for (size_t m = 0; m < kMethodCount; ++m) {
+    std::fprintf(file, "%s\n {\"name\": \"%s\", \"median\": {\"seconds\": %.9g", m ? "," : "",
+                 kMethods[m].name, Median(seconds[m].whole));
+    for (int p = 0; p < kPartCount; ++p) {
+      std::fprintf(file, ", \"%s\": %.9g", kPartNames[p], Median(seconds[m].parts[p]));
+    }
+    std::fprintf(file, ", \"rest\": %.9g}, \"whole\": [", rest[m]);
+    for (size_t r = 0; r < seconds[m].whole.size(); ++r) {
+      std::fprintf(file, "%s%.9g", r ? ", " : "", seconds[m].whole[r]);
+    }
+    std::fprintf(file, "]}");
+  }
+  std::fprintf(file, "\n]}\n");
+  return std::fclose(file) == 0;
+}
+
 int Usage(const char* program) {
-  std::fprintf(stderr, "usage: %s W H [calls] [DLL]\n", program);
+  std::fprintf(stderr, "usage: %s [--json FILE] W H [calls] [DLL]\n", program);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 5) return Usage(argv[0]);
+  const char* program = argv[0];
+  const char* jsonPath = nullptr;
+  if (argc >= 3 && std::strcmp(argv[1], "--json") == 0) {
+    jsonPath = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
+  if (argc < 3 || argc > 5) return Usage(program);
   const int32_t width = int32_t(std::atol(argv[1]));
   const int32_t height = int32_t(std::atol(argv[2]));
   const int calls = argc > 3 ? std::atoi(argv[3]) : kDefaultCalls;
   const std::string dll = argc > 4 ? argv[4] : PT_PLUGIN_DLL;
   if (width < 1 || height < 1 || width > kHostRectMaxSide || height > kHostRectMaxSide ||
       calls < 1 || uint64_t(width) * uint64_t(height) > kBmpMaxPixels) {
-    return Usage(argv[0]);
+    return Usage(program);
   }
 
   if (!InstallTimedCalls()) {
@@ -381,15 +422,21 @@ int main(int argc, char** argv) {
     good = false;
   }
   if (good) {
+    double rest[kMethodCount];
     for (size_t m = 0; m < kMethodCount; ++m) {
-      std::vector<double> rest;
+      std::vector<double> differences;
       for (size_t r = 0; r < seconds[m].whole.size(); ++r) {
-        rest.push_back(seconds[m].whole[r] - seconds[m].parts[kGdi][r] -
-                       seconds[m].parts[kTransform][r]);
+        differences.push_back(seconds[m].whole[r] - seconds[m].parts[kGdi][r] -
+                              seconds[m].parts[kTransform][r]);
       }
+      rest[m] = Median(differences);
       std::printf("%s %.9g", kMethods[m].name, Median(seconds[m].whole));
       for (int p = 0; p < kPartCount; ++p) std::printf(" %.9g", Median(seconds[m].parts[p]));
-      std::printf(" %.9g\n", Median(rest));
+      std::printf(" %.9g\n", rest[m]);
+    }
+    if (jsonPath && !WriteJson(jsonPath, width, height, calls, seconds, rest)) {
+      std::fprintf(stderr, "method_bench: cannot write %s\n", jsonPath);
+      good = false;
     }
   }
   HostPictureFree(source);

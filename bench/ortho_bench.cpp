@@ -4,12 +4,14 @@
 // same bytes.  Every timed call makes its own new destination and frees it,
 // as a method does, so allocation and page faults are counted on all sides.
 //
-//   ortho_bench [benchmark flags]   1920x1080 and 4096x4096, then a table of
-//                                   ns per pixel and ratios
-//   ortho_bench --plain W H [flags] one line per operation for scripts:
-//                                   name ours_s opencv_s floor_s
-//                                   (median seconds per call; "nan" where a
-//                                   side is missing)
+//   ortho_bench [flags]             1920x1080 and 4096x4096
+//   ortho_bench --size W H [flags]  one picture of W x H
+//
+// Google Benchmark's own output: the console, and with
+// --benchmark_out=FILE --benchmark_out_format=json the JSON that the report
+// (tools/bench_report.py) reads.  Benchmarks are named OP/SIDE/WxH (SIDE
+// ours, opencv; OP floor has no side); the JSON's context holds pt_path
+// (fast or reference) and pt_level, what our side ran.
 //   --level NAME                    our fast paths at one level instead of
 //                                   the best (cpu_level.h): plain, sse2,
 //                                   ssse3 or avx2; the lossless transforms
@@ -23,11 +25,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -304,69 +304,6 @@ void RegisterAll(const BenchPicture* p) {
   }
 }
 
-// Keeps the median of each benchmark, keyed by its name without the
-// aggregate suffix; shows the usual console output unless `quiet`.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  explicit MedianReporter(bool quiet) : quiet_(quiet) {}
-
-  bool ReportContext(const Context& context) override {
-    return quiet_ ? true : ConsoleReporter::ReportContext(context);
-  }
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-      if (median || single) {
-        // GetAdjustedRealTime is in the benchmark's unit (milliseconds).
-        medians_[run.run_name.function_name] = run.GetAdjustedRealTime() * 1e-3;
-      }
-    }
-    if (!quiet_) ConsoleReporter::ReportRuns(runs);
-  }
-
-  void Finalize() override {
-    if (!quiet_) ConsoleReporter::Finalize();
-  }
-
-  // Median seconds per call, or NaN when the benchmark did not run.
-  double Seconds(const std::string& name) const {
-    auto it = medians_.find(name);
-    return it == medians_.end() ? std::nan("") : it->second;
-  }
-
- private:
-  bool quiet_;
-  std::map<std::string, double> medians_;
-};
-
-void PrintPlain(const MedianReporter& reporter, const BenchPicture& p) {
-  const std::string size = SizeName(p);
-  const double floor = reporter.Seconds("floor/" + size);
-  for (const Operation& op : kOperations) {
-    std::printf("%s %.9g %.9g %.9g\n", op.name,
-                reporter.Seconds(std::string(op.name) + "/ours/" + size),
-                reporter.Seconds(std::string(op.name) + "/opencv/" + size), floor);
-  }
-}
-
-void PrintTable(const MedianReporter& reporter, const BenchPicture& p) {
-  const std::string size = SizeName(p);
-  const double pixels = double(p.width) * double(p.height);
-  const double floor = reporter.Seconds("floor/" + size);
-  std::printf("\n%s (median of the repetitions; ns per pixel)\n", size.c_str());
-  std::printf("%-8s %10s %10s %10s %12s %12s\n", "op", "ours", "opencv", "floor", "ours/floor",
-              "ours/opencv");
-  for (const Operation& op : kOperations) {
-    const double ours = reporter.Seconds(std::string(op.name) + "/ours/" + size);
-    const double opencv = reporter.Seconds(std::string(op.name) + "/opencv/" + size);
-    std::printf("%-8s %10.3f %10.3f %10.3f %12.3f %12.3f\n", op.name, ours / pixels * 1e9,
-                opencv / pixels * 1e9, floor / pixels * 1e9, ours / floor, ours / opencv);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -379,18 +316,16 @@ int main(int argc, char** argv) {
   args.push_back(aggregates);
   args.push_back(interleave);
 
-  bool plain = false;
-  int32_t plainWidth = 0, plainHeight = 0;
+  int32_t width = 0, height = 0;  // 0: both standard sizes
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--plain") == 0) {
+    if (std::strcmp(argv[i], "--size") == 0) {
       if (i + 2 >= argc) {
-        std::fprintf(stderr, "usage: %s --plain W H [benchmark flags]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --size W H [benchmark flags]\n", argv[0]);
         return 2;
       }
-      plain = true;
-      plainWidth = int32_t(std::atol(argv[i + 1]));
-      plainHeight = int32_t(std::atol(argv[i + 2]));
-      if (plainWidth <= 0 || plainHeight <= 0) {
+      width = int32_t(std::atol(argv[i + 1]));
+      height = int32_t(std::atol(argv[i + 2]));
+      if (width <= 0 || height <= 0) {
         std::fprintf(stderr, "ortho_bench: W and H must be positive\n");
         return 2;
       }
@@ -421,29 +356,23 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
 
+  // What the report needs to know about this run, in the JSON's context.
+  benchmark::AddCustomContext("pt_path", gReference ? "reference" : "fast");
+  benchmark::AddCustomContext("pt_level", NameOfLevel(OrthoLevel()));
+  benchmark::AddCustomContext("pt_best_level", NameOfLevel(CpuBestLevel()));
+  benchmark::AddCustomContext("pt_opencv", CV_VERSION);
+
   cv::setNumThreads(1);
   std::vector<BenchPicture> pictures;
-  if (plain) {
-    pictures.push_back(MakePicture(plainWidth, plainHeight));
+  if (width > 0) {
+    pictures.push_back(MakePicture(width, height));
   } else {
     pictures.push_back(MakePicture(1920, 1080));
     pictures.push_back(MakePicture(4096, 4096));
   }
   for (const BenchPicture& p : pictures) RegisterAll(&p);
 
-  MedianReporter reporter(plain);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const BenchPicture& p : pictures) {
-    if (plain) {
-      PrintPlain(reporter, p);
-    } else {
-      PrintTable(reporter, p);
-    }
-  }
-  if (!plain) {
-    std::printf("\nours: %s, level %s\n", gReference ? "reference loop" : "fast paths",
-                NameOfLevel(OrthoLevel()));
-  }
+  benchmark::RunSpecifiedBenchmarks();
   for (BenchPicture& p : pictures) GlobalFree(p.dib);
   benchmark::Shutdown();
   return 0;

@@ -1,9 +1,11 @@
-// Runs one lossless transform on a picture of random pixels and exits, for
-// measuring peak memory from outside (/usr/bin/time -v).  With the mode
+// Runs one transform on a picture of random pixels and exits, for
+// measuring peak memory from outside (/usr/bin/time).  With the mode
 // "none" it only makes the source, which gives the baseline: the difference
-// between the two peaks is what the transform itself holds.
+// between the two peaks is what the transform itself holds.  rot30 is
+// RotateDib by 30 degrees about the middle into a block of the same size
+// (it releases the source itself).
 //
-//   ortho_peak none|flipH|flipV|rot90|rot180|rot270 W H
+//   ortho_peak none|flipH|flipV|rot90|rot180|rot270|rot30 W H
 //
 // Prints the size of the source and destination blocks in bytes and the
 // number of blocks allocated by the transform.
@@ -14,23 +16,29 @@
 #include "dibutil.h"
 #include "memory_testing.h"
 #include "orthogonal.h"
+#include "rotate.h"
 
 namespace {
 
+enum class ModeKind { kNone, kLossless, kRotate };
+
 struct ModeName {
   const char* name;
-  TransformMode mode;
+  ModeKind kind;
+  TransformMode mode;  // kLossless only
 };
 
-const ModeName kModes[] = {{"none", -1},           {"flipH", kFlipHorizontal},
-                           {"flipV", kFlipVertical}, {"rot90", kRotate90},
-                           {"rot180", kRotate180}, {"rot270", kRotate270}};
+const ModeName kModes[] = {
+    {"none", ModeKind::kNone, 0},           {"flipH", ModeKind::kLossless, kFlipHorizontal},
+    {"flipV", ModeKind::kLossless, kFlipVertical}, {"rot90", ModeKind::kLossless, kRotate90},
+    {"rot180", ModeKind::kLossless, kRotate180},   {"rot270", ModeKind::kLossless, kRotate270},
+    {"rot30", ModeKind::kRotate, 0}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s none|flipH|flipV|rot90|rot180|rot270 W H\n", argv[0]);
+    std::fprintf(stderr, "usage: %s none|flipH|flipV|rot90|rot180|rot270|rot30 W H\n", argv[0]);
     return 2;
   }
   const ModeName* chosen = nullptr;
@@ -59,21 +67,26 @@ int main(int argc, char** argv) {
   }
   GlobalUnlock(source);
 
+  const size_t sourceBytes = size_t(GlobalSize(source));
   long before = PlatformMemGetStats().allocations;
   DibHandle dest = nullptr;
-  if (chosen->mode >= 0) {
+  if (chosen->kind == ModeKind::kLossless) {
     dest = chosen->mode <= kFlipVertical ? FlipDib(source, width, height, chosen->mode)
                                          : QuarterTurnDib(source, width, height, chosen->mode);
-    if (!dest) {
-      std::fprintf(stderr, "ortho_peak: transform failed\n");
-      GlobalFree(source);
-      return 1;
-    }
+  } else if (chosen->kind == ModeKind::kRotate) {
+    dest = RotateDib(source, 0, 0, width, height, width, height, width / 2.0, height / 2.0, 30.0,
+                     0xFFFFFF);
+    source = nullptr;  // released by RotateDib
+  }
+  if (chosen->kind != ModeKind::kNone && !dest) {
+    std::fprintf(stderr, "ortho_peak: transform failed\n");
+    if (source) GlobalFree(source);
+    return 1;
   }
   long made = PlatformMemGetStats().allocations - before;
   std::printf("mode %s source_bytes %zu dest_bytes %zu blocks_allocated %ld\n", chosen->name,
-              size_t(GlobalSize(source)), dest ? size_t(GlobalSize(dest)) : size_t(0), made);
+              sourceBytes, dest ? size_t(GlobalSize(dest)) : size_t(0), made);
   if (dest) GlobalFree(dest);
-  GlobalFree(source);
+  if (source) GlobalFree(source);
   return 0;
 }

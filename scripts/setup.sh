@@ -3,7 +3,8 @@
 # PictureTransforms: the native and mingw-w64 compilers, Wine (32-bit),
 # CMake, GoogleTest's sources, Google Benchmark, OpenCV (benchmark peer),
 # clang's sanitizer/fuzzer runtime, ImageMagick (demo overview picture),
-# gnuplot and GNU time (performance chart and peak memory).
+# gnuplot and GNU time (performance chart and peak memory), Python 3
+# (the benchmark report and the layout check).
 # Packages already present are skipped; nothing is downloaded but Debian's
 # own packages.
 set -euo pipefail
@@ -17,6 +18,7 @@ packages=(
   imagemagick fonts-dejavu-core
   libopencv-dev
   gnuplot-nox time
+  python3
 )
 
 sudo_cmd=()
@@ -42,5 +44,5 @@ fi
 
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}"

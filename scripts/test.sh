@@ -18,9 +18,12 @@ ctest --test-dir build/native -j "$(nproc)" --output-on-failure
 # running (they exist when Google Benchmark and OpenCV are installed).
 if [ -x build/native/bench/ortho_bench ]; then
   echo "== benchmark smoke run"
-  build/native/bench/ortho_bench --plain 64 48 --benchmark_min_time=0.001 \
-    --benchmark_repetitions=1 | awk '{print} NF == 4 {n++} END {exit n != 7}'
+  build/native/bench/ortho_bench --size 64 48 --benchmark_min_time=0.001 \
+    --benchmark_repetitions=1 --benchmark_out=build/native/bench_smoke.json \
+    --benchmark_out_format=json
+  python3 tools/bench_report.py check build/native/bench_smoke.json
   build/native/bench/ortho_peak rot90 67 37
+  build/native/bench/ortho_peak rot30 67 37
 fi
 
 echo "== native build under AddressSanitizer and UBSan"
@@ -38,6 +41,7 @@ python3 tools/layout/check_layout.py docs/architecture.md native:build/native wi
 trap pt_wine_stop EXIT
 pt_wine_start
 ctest --test-dir build/win32 -j "$(nproc)" --timeout 120 --output-on-failure
+python3 tools/bench_report.py check build/win32/bench/method_bench_smoke.json
 echo "== rotation corpus, Win32 under Wine against the native build"
 # The comparison skips itself when the native corpus is missing; here that
 # is a failure, not a pass.
