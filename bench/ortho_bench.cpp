@@ -17,6 +17,9 @@
 //                                   ssse3 or avx2; the lossless transforms
 //                                   use SSSE3 and AVX2 shuffles, the
 //                                   rotation SSE2 and AVX2 lanes
+//   --walk rows|tiles               the rotation's destination always in
+//                                   whole rows or always in tiles (the
+//                                   default chooses by size)
 //   --reference                     our side by the plain reference loops
 //
 // Defaults added before the caller's flags (which win): 5 repetitions,
@@ -115,6 +118,7 @@ BenchPicture MakePicture(int32_t width, int32_t height) {
 // the same block handling, which is how FlipDib and QuarterTurnDib worked
 // before the fast paths existed.
 bool gReference = false;
+std::string gWalk = "auto";  // --walk
 
 DibHandle ReferenceOrtho(const BenchPicture& p, TransformMode mode) {
   const bool swap = mode == kRotate90 || mode == kRotate270;
@@ -332,6 +336,14 @@ int main(int argc, char** argv) {
       i += 2;
     } else if (std::strcmp(argv[i], "--reference") == 0) {
       gReference = true;
+    } else if (std::strcmp(argv[i], "--walk") == 0 && i + 1 < argc) {
+      const std::string walk = argv[++i];
+      if (walk != "rows" && walk != "tiles") {
+        std::fprintf(stderr, "ortho_bench: --walk rows or --walk tiles\n");
+        return 2;
+      }
+      RotateForceWalk(walk == "rows" ? kRotateWalkRows : kRotateWalkTiles);
+      gWalk = walk;
     } else if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc) {
       const char* name = argv[++i];
       int level = kLevelBest;
@@ -359,6 +371,7 @@ int main(int argc, char** argv) {
   // What the report needs to know about this run, in the JSON's context.
   benchmark::AddCustomContext("pt_path", gReference ? "reference" : "fast");
   benchmark::AddCustomContext("pt_level", NameOfLevel(OrthoLevel()));
+  benchmark::AddCustomContext("pt_walk", gWalk);
   benchmark::AddCustomContext("pt_best_level", NameOfLevel(CpuBestLevel()));
   benchmark::AddCustomContext("pt_opencv", CV_VERSION);
 

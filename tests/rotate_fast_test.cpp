@@ -62,11 +62,27 @@ const Level kLevels[] = {
     {"AVX2", kLevelAvx2},
 };
 
-// Forces a level for one test; skips it where the processor lacks it.
+// The destination walks: whole rows and tiles (which the default choice
+// takes only for large turns, larger than any test here).
+struct Walk {
+  const char* name;
+  RotateWalk walk;
+};
+
+const Walk kWalks[] = {{"rows", kRotateWalkRows}, {"tiles", kRotateWalkTiles}};
+
+// Forces a level and a walk for one test; skips it where the processor
+// lacks the level.
 class ForcedLevel {
  public:
-  explicit ForcedLevel(int level) : granted_(RotateForceLevel(level)) {}
-  ~ForcedLevel() { RotateForceLevel(kLevelBest); }
+  explicit ForcedLevel(int level, RotateWalk walk = kRotateWalkAuto)
+      : granted_(RotateForceLevel(level)) {
+    RotateForceWalk(walk);
+  }
+  ~ForcedLevel() {
+    RotateForceLevel(kLevelBest);
+    RotateForceWalk(kRotateWalkAuto);
+  }
   bool granted() const { return granted_; }
 
  private:
@@ -296,6 +312,21 @@ Rotation NarrowDestinations(std::mt19937& random) {
   return r;
 }
 
+// Destinations of several tiles each way (tiles are 64 x 64 pixels), cut short at the right and bottom edges by
+// any amount, with the source's edges crossing tile boundaries.
+Rotation SeveralTiles(std::mt19937& random) {
+  Rotation r = Ordinary(random);
+  r.srcW = Between(random, 100, 400);
+  r.srcH = Between(random, 30, 120);
+  r.dpW = Between(random, 120, 420);
+  r.dpH = Between(random, 30, 130);
+  r.spL = Between(random, -40, r.dpW - r.srcW + 40);
+  r.spT = Between(random, -20, r.dpH - r.srcH + 20);
+  r.rCx = RealBetween(random, -20.0, r.dpW + 20.0);
+  r.rCy = RealBetween(random, -20.0, r.dpH + 20.0);
+  return r;
+}
+
 struct RandomCase {
   const char* what;
   Rotation (*make)(std::mt19937&);
@@ -317,6 +348,7 @@ const RandomCase kRandomCases[] = {
     {"extreme centres", ExtremeCentres, 400},
     {"sources of 1 to 4 by 1 to 3 pixels", SmallSources, 600},
     {"destinations 1 to 9 pixels wide", NarrowDestinations, 600},
+    {"destinations of several tiles each way", SeveralTiles, 60},
     {"any angle, flat patches", Ordinary, 1500, true},
     {"quarter and half turns, flat patches", QuarterTurns, 600, true},
     {"tiny angles, flat patches", TinyAngles, 600, true},
@@ -326,17 +358,18 @@ const RandomCase kRandomCases[] = {
 struct RandomParam {
   RandomCase rotations;
   Level level;
+  Walk walk;
 };
 
 void PrintTo(const RandomParam& p, std::ostream* out) {
-  *out << p.rotations.what << ", " << p.level.name;
+  *out << p.rotations.what << ", " << p.level.name << ", " << p.walk.name;
 }
 
 class RotateFastRandom : public ::testing::TestWithParam<RandomParam> {};
 
 TEST_P(RotateFastRandom, SameBytesAsThePlainLoop) {
   const RandomParam& param = GetParam();
-  ForcedLevel forced(param.level.level);
+  ForcedLevel forced(param.level.level, param.walk.walk);
   if (!forced.granted()) GTEST_SKIP() << "the processor lacks this level";
   // One seed per case (FNV-1a of its name), the same in every build and at
   // every level.
@@ -355,8 +388,10 @@ TEST_P(RotateFastRandom, SameBytesAsThePlainLoop) {
 
 std::vector<RandomParam> RandomParams() {
   std::vector<RandomParam> params;
-  for (const Level& level : kLevels) {
-    for (const RandomCase& c : kRandomCases) params.push_back({c, level});
+  for (const Walk& walk : kWalks) {
+    for (const Level& level : kLevels) {
+      for (const RandomCase& c : kRandomCases) params.push_back({c, level, walk});
+    }
   }
   return params;
 }
@@ -385,17 +420,18 @@ const LargeCase kLargeCases[] = {
 struct LargeParam {
   LargeCase rotation;
   Level level;
+  Walk walk;
 };
 
 void PrintTo(const LargeParam& p, std::ostream* out) {
-  *out << p.rotation.what << ", " << p.level.name;
+  *out << p.rotation.what << ", " << p.level.name << ", " << p.walk.name;
 }
 
 class RotateFastLarge : public ::testing::TestWithParam<LargeParam> {};
 
 TEST_P(RotateFastLarge, SameBytesAsThePlainLoop) {
   const LargeParam& param = GetParam();
-  ForcedLevel forced(param.level.level);
+  ForcedLevel forced(param.level.level, param.walk.walk);
   if (!forced.granted()) GTEST_SKIP() << "the processor lacks this level";
   std::mt19937 random(1003700);
   const LargeCase& c = param.rotation;
@@ -406,8 +442,10 @@ TEST_P(RotateFastLarge, SameBytesAsThePlainLoop) {
 
 std::vector<LargeParam> LargeParams() {
   std::vector<LargeParam> params;
-  for (const Level& level : kLevels) {
-    for (const LargeCase& c : kLargeCases) params.push_back({c, level});
+  for (const Walk& walk : kWalks) {
+    for (const Level& level : kLevels) {
+      for (const LargeCase& c : kLargeCases) params.push_back({c, level, walk});
+    }
   }
   return params;
 }
@@ -486,18 +524,20 @@ struct GuardParam {
   GuardCase rotation;
   Level level;
   bool flushToEnd;
+  Walk walk;
 };
 
 void PrintTo(const GuardParam& p, std::ostream* out) {
   *out << p.rotation.what << ", " << p.level.name
-       << (p.flushToEnd ? ", page after the rows" : ", page before the rows");
+       << (p.flushToEnd ? ", page after the rows" : ", page before the rows") << ", "
+       << p.walk.name;
 }
 
 class RotateFastGuarded : public ::testing::TestWithParam<GuardParam> {};
 
 TEST_P(RotateFastGuarded, ReadsNothingOutsideTheRows) {
   const GuardParam& param = GetParam();
-  ForcedLevel forced(param.level.level);
+  ForcedLevel forced(param.level.level, param.walk.walk);
   if (!forced.granted()) GTEST_SKIP() << "the processor lacks this level";
   const GuardCase& c = param.rotation;
   const size_t size = size_t(DibStride24(c.srcW)) * size_t(c.srcH);
@@ -511,10 +551,12 @@ TEST_P(RotateFastGuarded, ReadsNothingOutsideTheRows) {
 
 std::vector<GuardParam> GuardParams() {
   std::vector<GuardParam> params;
-  for (const Level& level : kLevels) {
-    for (const GuardCase& c : kGuardCases) {
-      params.push_back({c, level, true});
-      params.push_back({c, level, false});
+  for (const Walk& walk : kWalks) {
+    for (const Level& level : kLevels) {
+      for (const GuardCase& c : kGuardCases) {
+        params.push_back({c, level, true, walk});
+        params.push_back({c, level, false, walk});
+      }
     }
   }
   return params;

@@ -64,6 +64,14 @@ void RotatePixelsReference(const uint8_t* source, uint8_t* dest, int32_t spL, in
 int RotateLevel();
 bool RotateForceLevel(int level);
 
+// How RotatePixels walks its destination: by default (kRotateWalkAuto) in
+// tiles where a destination row crosses more source lines than the caches
+// and the page translation hold, else in whole rows.  For tests and
+// benchmarks, RotateForceWalk makes later calls always walk whole rows or
+// always tiles.  The output bytes are the same either way.
+enum RotateWalk { kRotateWalkAuto, kRotateWalkRows, kRotateWalkTiles };
+void RotateForceWalk(RotateWalk walk);
+
 // Sine and cosine of `angle` degrees, with t = (angle x 3.141592654) / 180.
 // On i686 the library's x87 code runs under the control word 0x037F (64-bit
 // precision, round to nearest, all exceptions masked: what a mingw program

@@ -52,6 +52,7 @@
 namespace {
 
 LevelSetting gRotateLevel;
+RotateWalk gRotateWalk = kRotateWalkAuto;
 
 // The plain loop's split of pixel p of a row: m = trunc(u) - 2,
 // n = trunc(v) - 2 and the fractions.  False when u or v is not a number
@@ -197,11 +198,58 @@ void RotateEdgeRun(int level, const RotateGeometry& g, RotateRow row, int32_t fi
   RotateRunPlain(g, row, first, count, out);
 }
 
+// The destination tiles (see RotatePixels).  Where the source lines that
+// one destination row crosses span more than kRotateUntiledBytes (about
+// what the second-level TLB reaches with 4 KiB pages), rows run whole and
+// their source lines would be evicted, and their pages' translations
+// dropped, before the next row reuses them; there the rows go in bands of
+// kRotateBandRows, each band in tiles of kRotateTileColumns pixels.
+// Measured at 30 degrees: 4096 x 4096 about a quarter faster in 64 x 64
+// tiles (32 x 32 to 128 x 128 within the noise of each other), 1920 x 1080
+// (5.5 MB of source lines a row) a few per cent slower in any tile.
+constexpr double kRotateUntiledBytes = 8.0 * 1024 * 1024;
+constexpr int32_t kRotateBandRows = 64;
+constexpr int32_t kRotateTileColumns = 64;
+
+// One destination row's terms and its span (when `span`: pixels
+// p = first down to last).
+struct RotateRowRuns {
+  RotateRow row;
+  int32_t first = 0, last = 0;
+  bool span = false;
+};
+
+// Pixels p = high down to low of one row, written from `out` on: the parts
+// of the edge run before the span, the span and the edge run after it that
+// fall between them.
+void RotateRowPiece(int level, const RotateGeometry& g, const RotateRowRuns& r, int32_t high,
+                    int32_t low, uint8_t* out) {
+  if (!r.span) return RotateEdgeRun(level, g, r.row, high, high - low + 1, out);
+  int32_t p = high;
+  const int32_t beforeEnd = r.first + 1 > low ? r.first + 1 : low;
+  if (p >= beforeEnd) {
+    const int32_t count = p - beforeEnd + 1;
+    RotateEdgeRun(level, g, r.row, p, count, out);
+    out += 3 * size_t(count);
+    p -= count;
+  }
+  const int32_t spanEnd = r.last > low ? r.last : low;
+  if (p >= spanEnd) {
+    const int32_t count = p - spanEnd + 1;
+    RotateSpan(level, g, r.row, p, count, out);
+    out += 3 * size_t(count);
+    p -= count;
+  }
+  if (p >= low) RotateEdgeRun(level, g, r.row, p, p - low + 1, out);
+}
+
 }  // namespace
 
 int RotateLevel() { return LevelOf(gRotateLevel); }
 
 bool RotateForceLevel(int level) { return LevelForce(&gRotateLevel, level); }
+
+void RotateForceWalk(RotateWalk walk) { gRotateWalk = walk; }
 
 void RotatePixels(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT, int32_t srcW,
                   int32_t srcH, int32_t dpW, int32_t dpH, double rCx, double rCy, double Angle,
@@ -239,24 +287,39 @@ void RotatePixels(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT
     if (step > -1e9 && step < 1e9) g.prefetchStep = int32_t(step);  // NaN: none
   }
 
-  const uint32_t destPadding = uint32_t(dpW) & 3u;
-  uint8_t* out = dest;
-  // Memory order: the bottom row first, each row from its left-most pixel.
-  for (int32_t q = dpH - 1; q >= 0; --q) {
-    const double dq = double(q) - cq;
-    RotateRow row;
-    row.ru = dq * g.sinT - kp;
-    row.rv = dq * g.cosT + kq;
-    int32_t first = 0, last = 0;
-    if (spans && RotateRowSpan(g, row, dpW, &first, &last)) {
-      const int32_t before = dpW - 1 - first;
-      const int32_t inside = first - last + 1;
-      RotateEdgeRun(level, g, row, dpW - 1, before, out);
-      RotateSpan(level, g, row, first, inside, out + 3 * size_t(before));
-      RotateEdgeRun(level, g, row, last - 1, last, out + 3 * size_t(before + inside));
-    } else {
-      RotateEdgeRun(level, g, row, dpW - 1, dpW, out);
+  // Large turns: the destination in bands of kRotateBandRows rows, each band
+  // in tiles of kRotateTileColumns pixels, rows in memory order inside a
+  // tile; a tile's source pixels lie in a few hundred source lines at most,
+  // which stay in the caches and the page translation while the tile is
+  // written.  Otherwise whole rows in memory order.
+  const size_t destStride = DibStride24(dpW);
+  const double crossed = std::fabs(g.sinT) * double(dpW) < double(srcH)
+                             ? std::fabs(g.sinT) * double(dpW)
+                             : double(srcH);  // NaN: untiled
+  const bool tiled = gRotateWalk == kRotateWalkAuto
+                         ? crossed * double(g.sourceStride) > kRotateUntiledBytes
+                         : gRotateWalk == kRotateWalkTiles;
+  const int32_t bandRows = tiled ? kRotateBandRows : 1;
+  const int32_t tileColumns = tiled ? kRotateTileColumns : dpW;
+  RotateRowRuns runs[kRotateBandRows];
+  for (int32_t top = dpH - 1; top >= 0; top -= bandRows) {
+    const int32_t rows = top + 1 < bandRows ? top + 1 : bandRows;
+    for (int32_t k = 0; k < rows; ++k) {
+      const int32_t q = top - k;
+      const double dq = double(q) - cq;
+      RotateRowRuns& r = runs[k];
+      r.row.ru = dq * g.sinT - kp;
+      r.row.rv = dq * g.cosT + kq;
+      r.span = spans && RotateRowSpan(g, r.row, dpW, &r.first, &r.last);
     }
-    out += 3 * size_t(dpW) + destPadding;  // padding left zero, as DibCreate made it
+    uint8_t* bandOut = dest + size_t(dpH - 1 - top) * destStride;
+    for (int32_t high = dpW - 1; high >= 0; high -= tileColumns) {
+      const int32_t low = high + 1 > tileColumns ? high + 1 - tileColumns : 0;
+      uint8_t* out = bandOut + 3 * size_t(dpW - 1 - high);
+      for (int32_t k = 0; k < rows; ++k, out += destStride) {
+        RotateRowPiece(level, g, runs[k], high, low, out);
+      }
+    }
   }
+  // Row padding is left zero, as DibCreate made it.
 }

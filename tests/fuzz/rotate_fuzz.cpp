@@ -9,8 +9,9 @@
 // destination are written, when the two runs disagree (a pixel byte left
 // unwritten, or source padding read), or when a non-finite argument gives
 // anything but the background.  Then the fast RotatePixels runs at every
-// lane width the processor has, with other padding and prefill again, and
-// must give the plain loop's bytes, guards included.
+// lane width the processor has, walking whole rows and tiles, with other
+// padding and prefill again, and must give the plain loop's bytes, guards
+// included.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -138,14 +139,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (first[i] != 0xA5 || second[i] != 0x5A) Fail("written past the destination");
   }
   const int kLevels[] = {kLevelPlain, kLevelSse2, kLevelAvx2};
+  const RotateWalk kWalks[] = {kRotateWalkRows, kRotateWalkTiles};
   for (int level : kLevels) {
     if (!RotateForceLevel(level)) continue;
-    std::unique_ptr<uint8_t[]> fast = Run(r, true, pixels, pixelCount, 0x77, 0x5A, 0xA5);
-    if (std::memcmp(fast.get(), first.get(), destSize + kGuardBytes) != 0) {
-      std::fprintf(stderr, "rotate_fuzz: level %d\n", level);
-      Fail("the fast loop differs from the plain one");
+    for (RotateWalk walk : kWalks) {
+      RotateForceWalk(walk);
+      std::unique_ptr<uint8_t[]> fast = Run(r, true, pixels, pixelCount, 0x77, 0x5A, 0xA5);
+      if (std::memcmp(fast.get(), first.get(), destSize + kGuardBytes) != 0) {
+        std::fprintf(stderr, "rotate_fuzz: level %d, %s\n", level,
+                     walk == kRotateWalkTiles ? "tiles" : "rows");
+        Fail("the fast loop differs from the plain one");
+      }
     }
   }
   RotateForceLevel(kLevelBest);
+  RotateForceWalk(kRotateWalkAuto);
   return 0;
 }
