@@ -58,10 +58,8 @@ PT_AVX2 RotateQuad RotateFetchQuad(const RotateGeometry& g, const RotateQuadTerm
   const uint8_t* n2 = g.source + uint32_t(_mm_extract_epi32(offsets, 2)) - 3;
   const uint8_t* n3 = g.source + uint32_t(_mm_extract_epi32(offsets, 3)) - 3;
   const size_t stride = g.sourceStride;
-  RotatePrefetch(g, n0, g.prefetchStep);
-  RotatePrefetch(g, n0 - stride, g.prefetchStep);
-  RotatePrefetch(g, n2, g.prefetchStep);
-  RotatePrefetch(g, n2 - stride, g.prefetchStep);
+  RotatePrefetch(n0, g.prefetchStep);
+  RotatePrefetch(n0 - stride, g.prefetchStep);
   const __m256i top = _mm256_inserti128_si256(
       _mm256_castsi128_si256(RotateLoad64Pair(n0, n1)), RotateLoad64Pair(n2, n3), 1);
   const __m256i bottom = _mm256_inserti128_si256(

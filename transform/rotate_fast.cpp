@@ -276,11 +276,9 @@ void RotatePixels(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT
   // they run one pixel at a time.
   const bool spans = srcW >= 3 && srcH >= 2;
   int level = RotateLevel();
-  g.sourceBytes = 0;
   g.originOffset = 0;
   g.prefetchStep = 0;
   if (spans) {
-    g.sourceBytes = size_t(g.sourceStride) * size_t(srcH);
     g.originOffset = (int64_t(srcH) + 1) * int64_t(g.sourceStride) + 3 * (int64_t(srcW) + 1);
     if (g.originOffset >= int64_t(INT32_MAX)) level = kLevelPlain;
     const double step = kRotatePrefetchPixels * (3.0 * g.cosT + g.sinT * g.sourceStride);

@@ -34,7 +34,6 @@ struct RotateGeometry {
   const uint8_t* source;
   int32_t srcW, srcH;
   uint32_t sourceStride;
-  size_t sourceBytes;  // srcH rows of sourceStride bytes
   double sinT, cosT;
   double cp;
   const uint8_t* background;
@@ -141,16 +140,14 @@ PT_ROTATE_LANES void RotateEdgeBlended(const RotateEdgeLimits<V>& k, const V& u,
 
 #undef PT_ROTATE_LANES
 
-// Asks for the source line at `at` + `step`, held to the source's bytes.  A
-// hint only: nothing is read, and the bytes do not depend on it.  Always
-// inlined: a prefetch has no effect the compiler sees, so an out-of-line
-// call to this would count as dead and go.
-__attribute__((always_inline)) inline void RotatePrefetch(const RotateGeometry& g,
-                                                          const uint8_t* at, int32_t step) {
-  int64_t offset = int64_t(at - g.source) + step;
-  if (offset < 0) offset = 0;
-  if (offset >= int64_t(g.sourceBytes)) offset = int64_t(g.sourceBytes) - 1;
-  _mm_prefetch(reinterpret_cast<const char*>(g.source + offset), _MM_HINT_T0);
+// Asks for the source line at `at` + `step`.  A hint only: nothing is read
+// (a prefetch never faults, even outside the source), and the bytes do not
+// depend on it; the address is formed as an integer, so no pointer leaves
+// the source.  Always inlined: a prefetch has no effect the compiler sees,
+// so an out-of-line call to this would count as dead and go.
+__attribute__((always_inline)) inline void RotatePrefetch(const uint8_t* at, int32_t step) {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(at) + intptr_t(step)),
+               _MM_HINT_T0);
 }
 
 // The kernels: `count` pixels from p = first downwards, written from `out`

@@ -82,8 +82,8 @@ inline RotatePair RotateFetchPair(const RotateGeometry& g, const RotatePairTerms
   const uint8_t* n0 = g.source + uint32_t(_mm_cvtsi128_si32(offsets));
   const uint8_t* n1 = g.source + uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(offsets, 1)));
   const size_t stride = g.sourceStride;
-  RotatePrefetch(g, n0, g.prefetchStep);
-  RotatePrefetch(g, n0 - stride, g.prefetchStep);
+  RotatePrefetch(n0, g.prefetchStep);
+  RotatePrefetch(n0 - stride, g.prefetchStep);
   pair.a = _mm_unpacklo_epi32(_mm_cvtsi32_si128(RotateLoad32(n0 - 3)),
                               _mm_cvtsi32_si128(RotateLoad32(n1 - 3)));
   pair.b = _mm_unpacklo_epi32(_mm_cvtsi32_si128(RotateLoad32(n0 - 1)),
