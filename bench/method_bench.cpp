@@ -2,7 +2,10 @@
 // host, and how each splits between the picture round trip through GDI and
 // the transform.  Windows only (run it under Wine or on Windows).
 //
-//   method_bench [--json FILE] W H [calls] [DLL]
+//   method_bench [--json FILE] [--walk rows|tiles] W H [calls] [DLL]
+//
+// --walk holds the linked rotation (the "transform" figure of vor_Rotate,
+// not the DLL's) to whole rows or to tiles, for tuning the 32-bit code.
 //
 // On one W x H picture of random pixels it times vor_FlipH, vor_Rotate90 and
 // vor_Rotate (30 degrees clockwise about the middle, rCx = W/2, rCy = H/2,
@@ -364,7 +367,7 @@ bool WriteJson(const char* path, int32_t width, int32_t height, int calls,
 }
 
 int Usage(const char* program) {
-  std::fprintf(stderr, "usage: %s [--json FILE] W H [calls] [DLL]\n", program);
+  std::fprintf(stderr, "usage: %s [--json FILE] [--walk rows|tiles] W H [calls] [DLL]\n", program);
   return 2;
 }
 
@@ -373,8 +376,14 @@ int Usage(const char* program) {
 int main(int argc, char** argv) {
   const char* program = argv[0];
   const char* jsonPath = nullptr;
-  if (argc >= 3 && std::strcmp(argv[1], "--json") == 0) {
-    jsonPath = argv[2];
+  while (argc >= 3 && (std::strcmp(argv[1], "--json") == 0 || std::strcmp(argv[1], "--walk") == 0)) {
+    if (std::strcmp(argv[1], "--json") == 0) {
+      jsonPath = argv[2];
+    } else if (std::strcmp(argv[2], "rows") == 0 || std::strcmp(argv[2], "tiles") == 0) {
+      RotateForceWalk(std::strcmp(argv[2], "rows") == 0 ? kRotateWalkRows : kRotateWalkTiles);
+    } else {
+      return Usage(program);
+    }
     argc -= 2;
     argv += 2;
   }

@@ -199,15 +199,16 @@ void RotateEdgeRun(int level, const RotateGeometry& g, RotateRow row, int32_t fi
 }
 
 // The destination tiles (see RotatePixels).  Where the source lines that
-// one destination row crosses span more than kRotateUntiledBytes (about
-// what the second-level TLB reaches with 4 KiB pages), rows run whole and
-// their source lines would be evicted, and their pages' translations
-// dropped, before the next row reuses them; there the rows go in bands of
+// one destination row crosses span more than kRotateUntiledBytes, whole
+// rows would evict those lines from the caches, and their pages from the
+// TLB, before the next row reuses them; there the rows go in bands of
 // kRotateBandRows, each band in tiles of kRotateTileColumns pixels.
-// Measured at 30 degrees: 4096 x 4096 about a quarter faster in 64 x 64
-// tiles (32 x 32 to 128 x 128 within the noise of each other), 1920 x 1080
-// (5.5 MB of source lines a row) a few per cent slower in any tile.
-constexpr double kRotateUntiledBytes = 8.0 * 1024 * 1024;
+// Measured at 30 degrees: 4096 x 4096 (24 MB of source lines a row) about
+// a quarter faster in 64 x 64 tiles natively and in the 32-bit DLL under
+// Wine (32 x 32 to 128 x 128 within the noise of each other); 1920 x 1080
+// (5.5 MB) 15-25% faster in the 32-bit DLL, natively within the noise.
+// Small pictures keep whole rows, which have less to set up per pixel.
+constexpr double kRotateUntiledBytes = 1024.0 * 1024.0;
 constexpr int32_t kRotateBandRows = 64;
 constexpr int32_t kRotateTileColumns = 64;
 
