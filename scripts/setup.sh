@@ -3,7 +3,8 @@
 # PictureTransforms: the native and mingw-w64 compilers, Wine (32-bit),
 # CMake, GoogleTest's sources, Google Benchmark, OpenCV (benchmark peer),
 # clang's sanitizer/fuzzer runtime, ImageMagick (demo overview picture),
-# gnuplot and GNU time (performance chart and peak memory).
+# gnuplot and GNU time (performance chart and peak memory), and for the
+# rotation explorer clang's wasm32 target libraries, lld, Chromium and Node.
 # Packages already present are skipped; nothing is downloaded but Debian's
 # own packages.
 set -euo pipefail
@@ -17,7 +18,13 @@ packages=(
   imagemagick fonts-dejavu-core
   libopencv-dev
   gnuplot-nox time
+  # the rotation explorer: the pixel core as WebAssembly, its page in Chromium
+  lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32
+  chromium
 )
+# Node and npm come with this kind of machine; Debian's when they do not.
+if ! command -v node >/dev/null; then packages+=(nodejs); fi
+if ! command -v npm >/dev/null; then packages+=(npm); fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

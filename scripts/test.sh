@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs every test:
 #   native (g++), native under AddressSanitizer + UBSan, a short run of the
-#   rotation's libFuzzer target (scripts/fuzz.sh), and the Win32 build under
-#   Wine against the real kernel32, GDI and USER.
+#   rotation's libFuzzer target (scripts/fuzz.sh), the Win32 build under
+#   Wine against the real kernel32, GDI and USER, and the rotation explorer
+#   (its WebAssembly module under Node, its page in headless Chromium).
 set -euo pipefail
 PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$PT_ROOT"
@@ -38,4 +39,8 @@ pt_wine_start
 ctest --test-dir build/win32 -j "$(nproc)" --timeout 120 --output-on-failure
 echo "== rotation corpus, Win32 under Wine against the native build"
 grep -A2 "^corpus " build/win32/Testing/Temporary/LastTest.log | tr -d '\r' || true
+
+echo "== the rotation explorer: the pixel core as WebAssembly under Node, the page in Chromium"
+pt_build wasm
+bash tests/explorer/run.sh
 echo "== all tests passed"
