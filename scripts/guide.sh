@@ -6,7 +6,8 @@
 # round each new picture and the magenta mark on the centre of each turn.
 # The rotations' arguments are read from docs/guide.md itself (its picture
 # tables, and its recipes run for the rows of its recipe examples), by
-# guide_calls.
+# guide_calls.  Last, a screenshot of the rotation explorer page
+# (docs/explorer/index.html) in headless Chromium.
 #   bash scripts/guide.sh
 set -euo pipefail
 PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -154,3 +155,9 @@ for group in "${groups[@]}"; do
   echo "written: docs/guide/$group.png"
 done
 echo "written: docs/guide/sample.png and one before/after picture per method"
+
+echo "== the rotation explorer page, as it opens"
+(cd tests/explorer && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+node tests/explorer/shoot.mjs "$PT_ROOT" "$work/explorer.png"
+convert "$work/explorer.png" "${png_options[@]}" "$pictures/explorer.png"
+echo "written: docs/guide/explorer.png"

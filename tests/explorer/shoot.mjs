@@ -8,7 +8,7 @@ if (!root || !out) {
   console.error('usage: node shoot.mjs ROOT OUT.png');
   process.exit(2);
 }
-const { browser, page, problems } = await openPage(pageUrl(root), { width: 1280, height: 800 });
+const { browser, page, problems } = await openPage(pageUrl(root), { width: 1280, height: 940 });
 try {
   if (problems.length) throw new Error(problems.join('\n'));
   await page.screenshot({ path: out });
