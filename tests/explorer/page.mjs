@@ -43,6 +43,19 @@ function readBmp(path) {
   return { width, height, data };
 }
 
+// The mirror image, left to right, of an RGBA picture.
+function mirrored(image) {
+  const { width, height, data } = image;
+  const out = new Uint8Array(data.length);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const from = 4 * (y * width + x), to = 4 * (y * width + width - 1 - x);
+      out.set(data.subarray(from, from + 4), to);
+    }
+  }
+  return { width, height, data: out };
+}
+
 // The quarter turn clockwise of an RGBA picture.
 function turned90(image) {
   const { width, height, data } = image;
@@ -221,6 +234,26 @@ try {
     check(words.every((word) => said.includes(word)), `dpW ${w}, dpH ${h}: the page says ${words.join(', ')}`, said);
     check((await code(page)).includes(`, ${w}, ${h}, &cFFFFFF)`), `dpW ${w}, dpH ${h}: still in the code line`);
   }
+
+  // A picture of the user's own, opened through the file field: decoded
+  // without colour conversion (the "offset" recipe into a picture of its
+  // own size, at angle 0, gives it back unchanged); a file that is no
+  // picture gets a one-line reason and leaves the picture as it was.
+  await page.setInputFiles('#file', join(outDir, 'user.png'));
+  await page.waitForFunction(() => document.getElementById('picture-info').textContent.includes('user.png'));
+  for (const [id, value] of [['offset-x', 0], ['offset-y', 0], ['offset-cw', 120], ['offset-ch', 80]]) {
+    await setField(page, id, value);
+  }
+  await page.click('#recipe-offset');
+  check((await code(page)) === 'p = pic.vor_Rotate(0, 1, 1, 0, 0, 120, 80, &cFFFFFF)',
+        'a picture of your own: the offset recipe for its size', await code(page));
+  comparePixels(await shownPixels(page), mirrored(sample), 'a picture of your own: its pixels, exactly as in the file');
+  await page.setInputFiles('#file', join(outDir, 'not-a-picture.png'));
+  await page.waitForFunction(() => document.getElementById('notice').textContent !== '');
+  const notice = await page.locator('#notice').textContent();
+  check(/^Cannot open not-a-picture\.png: [^\n]+\.$/.test(notice) &&
+        (await page.locator('#picture-info').textContent()).includes('user.png'),
+        'a file that is no picture: a one-line reason, the picture kept', notice);
 
   check(problems.length === 0, 'no page errors', problems.join('\n'));
   check(requests.every((address) => address.startsWith('file:')), 'nothing but file:// asked for, to the end',

@@ -29,6 +29,8 @@ echo "ok   it equals the module and the sample picture built now"
 echo "-- the page in Chromium, from file://, network off"
 (cd tests/explorer && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 convert docs/sample.png -type truecolor BMP3:"$work/sample.bmp"
+convert "$work/sample.bmp" -flop "$work/user.png"   # a picture of the user's own
+echo "not a picture" >"$work/not-a-picture.png"
 # name, then vor_Rotate's eight arguments (Bgc 0xRRGGBB)
 expected=(
   "fit30 30 73.5 66.5 13 26 146 132 0xFFFFFF"
