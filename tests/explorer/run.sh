@@ -39,7 +39,7 @@ expected=(
 for line in "${expected[@]}"; do
   read -r name args <<<"$line"
   # shellcheck disable=SC2086
-  build/native/tools/explorer/explorer_rotate "$work/sample.bmp" $args "$work/native-$name.bmp"
+  build/native/tests/explorer_rotate "$work/sample.bmp" $args "$work/native-$name.bmp"
 done
 if [ -f build/win32/host/pthost.exe ] && command -v wine >/dev/null; then
   read -r name args <<<"${expected[0]}"
