@@ -81,7 +81,8 @@ std::string FirstDifference(const PixelImage& expected, const PixelImage& actual
 const char* const kKnownFiles[] = {
     "bmp-1bit.bmp",       "bmp-4bit.bmp",         "bmp-8bit.bmp",
     "bmp-8bit-rle.bmp",   "bmp-24bit.bmp",        "bmp-24bit-v5.bmp",
-    "bmp-24bit-topdown.bmp", "bmp-32bit.bmp",     "bmp-32bit-bitfields.bmp",
+    "bmp-24bit-topdown.bmp", "bmp-16bit-565.bmp", "bmp-32bit.bmp",
+    "bmp-32bit-bitfields.bmp",
     "bmp-32bit-alpha.bmp", "png-rgb.png",         "png-palette.png",
     "png-grey.png",       "png-16bit.png",        "png-interlaced.png",
     "png-alpha.png",      "gif.gif",              "gif-2frames.gif",

@@ -166,6 +166,14 @@ def main():
                (header["height"] < 0) == ("topdown" in name), "%s is %s" % (name, header))
         good(name, colours)
 
+    # 16 bits, 5-6-5 bit fields: channels of 0 or 255 only, which every
+    # widening of 5 or 6 bits to 8 keeps.
+    extremes = [tuple(255 * (c >> k & 1) for k in (2, 1, 0)) for c in (v % 8 for v in indices(8))]
+    convert(extremes, (W, H), ["-define", "bmp:subtype=RGB565", at("bmp-16bit-565.bmp")])
+    header = bmp_header(at("bmp-16bit-565.bmp"))
+    expect(header["bits"] == 16 and header["compression"] == 3, "bmp-16bit-565.bmp is %s" % header)
+    good("bmp-16bit-565.bmp", extremes)
+
     # 32 bits without bit fields: the fourth byte is no alpha (0 here).
     bmp_by_hand(at("bmp-32bit.bmp"), colours, (W, H), 32)
     # Bit fields after a 40-byte header, no alpha mask.
