@@ -230,6 +230,7 @@ TEST(PictureWrite, WhatItWritesReadsBackInBothFormats) {
 TEST(PictureWrite, OtherExtensionsAreRefusedWithTheList) {
   for (const char* name : {"out.jpg", "out.tif", "out", "out.png.gz"}) {
     std::string path = TempPath(name);
+    std::remove(path.c_str());
     std::string error;
     EXPECT_FALSE(PictureFileWrite(path, Image(1, 1, {0}), &error)) << name;
     EXPECT_EQ(error, path + ": pthost writes .png and .bmp files only");
@@ -239,6 +240,7 @@ TEST(PictureWrite, OtherExtensionsAreRefusedWithTheList) {
 
 TEST(PictureWrite, TheCommandLineRefusesAnOutputItCannotWriteBeforeReading) {
   std::string out = TempPath("copy.jpg");
+  std::remove(out.c_str());
   CommandResult result = RunCommand({"copy", kDir + "/bad/missing.png", out});
   EXPECT_EQ(result.code, 2);
   EXPECT_EQ(result.err, "pthost: " + out + ": pthost writes .png and .bmp files only\n");
