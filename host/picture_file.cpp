@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
+
+#include "dibutil.h"
 
 const char kPictureFileWrites[] = ".png and .bmp";
 
@@ -169,7 +172,7 @@ bool Encode(IWICImagingFactory* factory, const std::string& path, const GUID& co
   if (SUCCEEDED(hr) && !IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) {
     return Fail(error, path, "the codec does not write 24-bit pixels");
   }
-  const UINT stride = (UINT(image.width) * 3 + 3) & ~3u;
+  const UINT stride = DibStride24(image.width);
   std::vector<BYTE> strip;
   for (int32_t top = 0; SUCCEEDED(hr) && top < image.height; top += int32_t(kStripRows)) {
     UINT rows = UINT(std::min<int32_t>(int32_t(kStripRows), image.height - top));
@@ -218,7 +221,13 @@ bool PictureFileRead(const std::string& path, PixelImage* image, std::string* er
   }
   if (FAILED(hr)) return Fail(error, path, DecodeReason(hr));
   // BGRA words are the host's 0xRRGGBB words once the alpha is spent.
-  std::vector<uint32_t> pixels(size_t(width) * height);
+  std::vector<uint32_t> pixels;
+  try {
+    pixels.resize(size_t(width) * height);
+  } catch (const std::bad_alloc&) {
+    return Fail(error, path, "too large to hold in memory: " + std::to_string(width) + " x " +
+                                 std::to_string(height) + " pixels");
+  }
   const UINT stride = width * 4;
   for (UINT top = 0; SUCCEEDED(hr) && top < height; top += kStripRows) {
     WICRect rect = {0, INT(top), INT(width), INT(std::min(kStripRows, height - top))};
