@@ -2,7 +2,8 @@
 # Installs what a fresh Debian 12 machine lacks for building and testing
 # PictureTransforms: the native and mingw-w64 compilers, Wine (32-bit),
 # CMake, GoogleTest's sources, Google Benchmark, OpenCV (benchmark peer),
-# clang's sanitizer/fuzzer runtime, ImageMagick (demo overview picture),
+# clang's sanitizer/fuzzer runtime, ImageMagick (demo overview picture,
+# test pictures), Pillow and djpeg (test pictures and their known pixels),
 # gnuplot and GNU time (performance chart and peak memory), and for the
 # rotation explorer clang's wasm32 target libraries, lld, Chromium and Node.
 # Packages already present are skipped; nothing is downloaded but Debian's
@@ -15,7 +16,7 @@ packages=(
   wine wine32:i386
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  imagemagick fonts-dejavu-core
+  imagemagick fonts-dejavu-core python3-pil libjpeg-turbo-progs
   libopencv-dev
   gnuplot-nox time
   # the rotation explorer: the pixel core as WebAssembly, its page in Chromium
