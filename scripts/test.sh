@@ -34,8 +34,11 @@ bash scripts/fuzz.sh 5
 
 echo "== Win32 build, tests under Wine"
 pt_build win32
+echo "== WebAssembly build (the rotation explorer's module)"
+pt_build wasm
 echo "== layout: the build's targets against docs/architecture.md"
-python3 tools/layout/check_layout.py docs/architecture.md native:build/native win32:build/win32
+python3 tools/layout/check_layout.py docs/architecture.md native:build/native win32:build/win32 \
+  wasm:build/wasm
 trap pt_wine_stop EXIT
 pt_wine_start
 ctest --test-dir build/win32 -j "$(nproc)" --timeout 120 --output-on-failure
@@ -48,6 +51,5 @@ if ! grep -A2 "^corpus " build/win32/Testing/Temporary/LastTest.log | tr -d '\r'
 fi
 
 echo "== the rotation explorer: the pixel core as WebAssembly under Node, the page in Chromium"
-pt_build wasm
 bash tests/explorer/run.sh
 echo "== all tests passed"
