@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs every test:
 #   native (g++), native under AddressSanitizer + UBSan, a short run of the
-#   rotation's libFuzzer target (scripts/fuzz.sh), and the Win32 build under
-#   Wine against the real kernel32, GDI and USER.
+#   rotation's libFuzzer target (scripts/fuzz.sh), the Win32 build under
+#   Wine against the real kernel32, GDI and USER, and the rotation explorer
+#   (its WebAssembly module under Node, its page in headless Chromium).
 set -euo pipefail
 PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$PT_ROOT"
@@ -36,8 +37,11 @@ bash scripts/fuzz.sh 5
 
 echo "== Win32 build, tests under Wine"
 pt_build win32
+echo "== WebAssembly build (the rotation explorer's module)"
+pt_build wasm
 echo "== layout: the build's targets against docs/architecture.md"
-python3 tools/layout/check_layout.py docs/architecture.md native:build/native win32:build/win32
+python3 tools/layout/check_layout.py docs/architecture.md native:build/native win32:build/win32 \
+  wasm:build/wasm
 trap pt_wine_stop EXIT
 pt_wine_start
 ctest --test-dir build/win32 -j "$(nproc)" --timeout 120 --output-on-failure
@@ -49,4 +53,7 @@ if ! grep -A2 "^corpus " build/win32/Testing/Temporary/LastTest.log | tr -d '\r'
   echo "test.sh: the Win32 rotation corpus comparison did not run" >&2
   exit 1
 fi
+
+echo "== the rotation explorer: the pixel core as WebAssembly under Node, the page in Chromium"
+bash tests/explorer/run.sh
 echo "== all tests passed"

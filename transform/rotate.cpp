@@ -103,7 +103,7 @@ void RotatePixelsReference(const uint8_t* source, uint8_t* dest, int32_t spL, in
   const double kq = (cq - double(spT)) + 2.0;
 
   const uint32_t sourceStride = DibStride24(srcW);
-  const uint32_t destPadding = uint32_t(dpW) & 3u;
+  const uint32_t destPadding = DibPadding24(dpW);
   const int64_t lastColumn = int64_t(srcW) - 1;
   const int64_t lastRow = int64_t(srcH) - 1;
 
