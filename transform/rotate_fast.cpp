@@ -203,12 +203,17 @@ void RotateEdgeRun(int level, const RotateGeometry& g, RotateRow row, int32_t fi
 // rows would evict those lines from the caches, and their pages from the
 // TLB, before the next row reuses them; there the rows go in bands of
 // kRotateBandRows, each band in tiles of kRotateTileColumns pixels.
-// Measured at 30 degrees: 4096 x 4096 (24 MB of source lines a row) about
-// a quarter faster in 64 x 64 tiles natively and in the 32-bit DLL under
-// Wine (32 x 32 to 128 x 128 within the noise of each other); 1920 x 1080
-// (5.5 MB) 15-25% faster in the 32-bit DLL, natively within the noise.
-// Small pictures keep whole rows, which have less to set up per pixel.
+// Measured at 30 degrees: 4096 x 4096 (24 MB of source lines a row) a
+// third faster in 64 x 64 tiles natively and about a quarter in the 32-bit
+// DLL under Wine (32 x 32 to 128 x 128 within the noise of each other);
+// 1920 x 1080 (5.5 MB) 20% faster in tiles in the 32-bit DLL but 7% slower
+// natively, as is 1280 x 720, where whole rows have less to set up per
+// pixel.  Hence a lower limit for the 32-bit build.
+#if defined(__i386__)
 constexpr double kRotateUntiledBytes = 1024.0 * 1024.0;
+#else
+constexpr double kRotateUntiledBytes = 8.0 * 1024.0 * 1024.0;
+#endif
 constexpr int32_t kRotateBandRows = 64;
 constexpr int32_t kRotateTileColumns = 64;
 
