@@ -3,7 +3,10 @@
 # PictureTransforms: the native and mingw-w64 compilers, Wine (32-bit),
 # CMake, GoogleTest's sources, Google Benchmark, OpenCV (benchmark peer),
 # clang's sanitizer/fuzzer runtime, ImageMagick (demo overview picture),
-# gnuplot and GNU time (performance chart and peak memory).
+# gnuplot and GNU time (performance chart and peak memory); for the
+# release: Xvfb (the low-colour screen tests), pandoc (the HTML guide),
+# zip, unzip and strip-nondeterminism (the zip), Chromium (the guide opened
+# in a browser).
 # Packages already present are skipped; nothing is downloaded but Debian's
 # own packages.
 set -euo pipefail
@@ -17,6 +20,7 @@ packages=(
   imagemagick fonts-dejavu-core
   libopencv-dev
   gnuplot-nox time
+  xvfb xauth pandoc zip unzip strip-nondeterminism chromium
 )
 
 sudo_cmd=()
