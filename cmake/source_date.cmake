@@ -1,7 +1,9 @@
 # The build's one time, for every step that writes a time into its output
 # (the DLL's PE time stamp, objcopy, the release zip): SOURCE_DATE_EPOCH
 # from the environment, otherwise the time of the commit checked out.
-# PT_SOURCE_DATE_ENV is the command prefix that sets it for one step.
+# PT_SOURCE_DATE_ENV is the command prefix that sets it for one custom
+# step (a list), PT_SOURCE_DATE_LAUNCHER the same as one string, for a
+# rule's launcher.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(PT_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 else()
@@ -23,8 +25,10 @@ endif()
 
 if(PT_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
   set(PT_SOURCE_DATE_ENV ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${PT_SOURCE_DATE_EPOCH})
+  string(JOIN " " PT_SOURCE_DATE_LAUNCHER ${PT_SOURCE_DATE_ENV})
 else()
   message(WARNING "neither SOURCE_DATE_EPOCH nor a git commit: the DLL carries the build's time")
   set(PT_SOURCE_DATE_EPOCH "")
   set(PT_SOURCE_DATE_ENV "")
+  set(PT_SOURCE_DATE_LAUNCHER "")
 endif()

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, and runs every test:
 #   native (g++), native under AddressSanitizer + UBSan, a short run of the
-#   rotation's libFuzzer target (scripts/fuzz.sh), and the Win32 build under
-#   Wine against the real kernel32, GDI and USER.
+#   rotation's libFuzzer target (scripts/fuzz.sh), the Win32 build under
+#   Wine against the real kernel32, GDI and USER (with the methods on real
+#   16- and 8-bit X screens under Xvfb), a second build of the DLL in
+#   another folder, and the release zip as a user gets it.
 set -euo pipefail
 PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$PT_ROOT"
@@ -38,4 +40,9 @@ pt_wine_start
 ctest --test-dir build/win32 -j "$(nproc)" --timeout 120 --output-on-failure
 echo "== rotation corpus, Win32 under Wine against the native build"
 grep -A2 "^corpus " build/win32/Testing/Temporary/LastTest.log | tr -d '\r' || true
+echo "== the shipped DLL built again in another folder: the same bytes"
+bash tests/scripts/reproducible_dll.sh
+echo "== the release zip, as a user gets it"
+bash scripts/release.sh
+bash tests/scripts/release_test.sh
 echo "== all tests passed"
