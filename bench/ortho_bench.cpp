@@ -10,10 +10,11 @@
 //                                   name ours_s opencv_s floor_s
 //                                   (median seconds per call; "nan" where a
 //                                   side is missing)
-//   --level N                       our fast paths at level N instead of
-//                                   the best: lossless transforms 0 portable,
-//                                   1 SSSE3, 2 AVX2; rotation 0 one pixel at
-//                                   a time, 1 SSE2 lanes, 2 AVX2 lanes
+//   --level NAME                    our fast paths at one level instead of
+//                                   the best (cpu_level.h): plain, sse2,
+//                                   ssse3 or avx2; the lossless transforms
+//                                   use SSSE3 and AVX2 shuffles, the
+//                                   rotation SSE2 and AVX2 lanes
 //   --reference                     our side by the plain reference loops
 //
 // Defaults added before the caller's flags (which win): 5 repetitions,
@@ -34,38 +35,52 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "cpu_level.h"
 #include "dibutil.h"
 #include "orthogonal.h"
-#include "trans_error.h"
-
-#if __has_include("rotate.h")
 #include "rotate.h"
-#define PT_BENCH_HAS_ROTATE 1
-#else
-#define PT_BENCH_HAS_ROTATE 0
-#endif
+#include "trans_error.h"
 
 namespace {
 
 constexpr double kAngle = 30.0;          // degrees, clockwise as the user sees it
 constexpr uint32_t kBackground = 0xFFFFFF;
 
-struct Operation {
-  const char* name;
-  TransformMode mode;  // kRotateCall: the free rotation; kRotatePixelsOnly: its pixel work
-};
-
 // rot30 is the whole call (a new destination each time, as a method makes
 // it); rot30px is the pixel work alone, into a destination made once, on
 // both sides: RotatePixels beside warpAffine into an existing cv::Mat.
-constexpr TransformMode kRotateCall = -1;
-constexpr TransformMode kRotatePixelsOnly = -2;
+enum class OperationKind { kLossless, kRotateCall, kRotatePixels };
+
+struct Operation {
+  const char* name;
+  OperationKind kind;
+  TransformMode mode;  // kLossless only
+};
 
 const Operation kOperations[] = {
-    {"flipH", kFlipHorizontal}, {"flipV", kFlipVertical}, {"rot90", kRotate90},
-    {"rot180", kRotate180},     {"rot270", kRotate270},   {"rot30", kRotateCall},
-    {"rot30px", kRotatePixelsOnly},
+    {"flipH", OperationKind::kLossless, kFlipHorizontal},
+    {"flipV", OperationKind::kLossless, kFlipVertical},
+    {"rot90", OperationKind::kLossless, kRotate90},
+    {"rot180", OperationKind::kLossless, kRotate180},
+    {"rot270", OperationKind::kLossless, kRotate270},
+    {"rot30", OperationKind::kRotateCall, 0},
+    {"rot30px", OperationKind::kRotatePixels, 0},
 };
+
+// --level's names, in cpu_level.h's order.
+struct LevelName {
+  const char* name;
+  int level;
+};
+const LevelName kLevelNames[] = {
+    {"plain", kLevelPlain}, {"sse2", kLevelSse2}, {"ssse3", kLevelSsse3}, {"avx2", kLevelAvx2}};
+
+const char* NameOfLevel(int level) {
+  for (const LevelName& l : kLevelNames) {
+    if (l.level == level) return l.name;
+  }
+  return "?";
+}
 
 // One picture of random pixels, as a block for our side and as a cv::Mat
 // holding the same bytes (same stride) for OpenCV's.
@@ -151,7 +166,6 @@ void BenchOursOrtho(benchmark::State& state, const BenchPicture* p, TransformMod
   }
 }
 
-#if PT_BENCH_HAS_ROTATE
 // --reference: RotateDib's steps around the plain per-pixel loop.
 DibHandle ReferenceRotateDib(DibHandle source, int32_t width, int32_t height, double rCx,
                              double rCy, double angle, uint32_t Bgc) {
@@ -198,9 +212,7 @@ void BenchOursRotate(benchmark::State& state, const BenchPicture* p) {
     }
   }
 }
-#endif
 
-#if PT_BENCH_HAS_ROTATE
 // The pixel work alone: one destination block for all iterations.
 void BenchOursRotatePixels(benchmark::State& state, const BenchPicture* p) {
   DibHandle dest = DibCreate(p->width, p->height, 24);
@@ -226,31 +238,33 @@ void BenchOursRotatePixels(benchmark::State& state, const BenchPicture* p) {
   GlobalUnlock(p->dib);
   GlobalFree(dest);
 }
-#endif
 
-void BenchOpenCv(benchmark::State& state, const BenchPicture* p, TransformMode mode) {
+void BenchOpenCv(benchmark::State& state, const BenchPicture* p, const Operation* op) {
   // OpenCV's angle is counter-clockwise on the screen.
   const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(float(p->width / 2.0), float(p->height / 2.0)),
                                                -kAngle, 1.0);
-  cv::Mat kept(p->mat.size(), p->mat.type());  // kRotatePixelsOnly's one destination
+  cv::Mat kept(p->mat.size(), p->mat.type());  // kRotatePixels' one destination
   for (auto _ : state) {
     cv::Mat dest;
-    if (mode == kRotatePixelsOnly) {
+    if (op->kind == OperationKind::kRotatePixels) {
       cv::warpAffine(p->mat, kept, turn, p->mat.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                      cv::Scalar(255, 255, 255));
       benchmark::DoNotOptimize(kept.data);
       continue;
     }
-    switch (mode) {
+    if (op->kind == OperationKind::kRotateCall) {
+      cv::warpAffine(p->mat, dest, turn, p->mat.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                     cv::Scalar(255, 255, 255));
+      benchmark::DoNotOptimize(dest.data);
+      continue;
+    }
+    switch (op->mode) {
       case kFlipHorizontal: cv::flip(p->mat, dest, 1); break;
       case kFlipVertical: cv::flip(p->mat, dest, 0); break;
       case kRotate90: cv::rotate(p->mat, dest, cv::ROTATE_90_CLOCKWISE); break;
       case kRotate180: cv::rotate(p->mat, dest, cv::ROTATE_180); break;
       case kRotate270: cv::rotate(p->mat, dest, cv::ROTATE_90_COUNTERCLOCKWISE); break;
-      default:
-        cv::warpAffine(p->mat, dest, turn, p->mat.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                       cv::Scalar(255, 255, 255));
-        break;
+      default: break;
     }
     benchmark::DoNotOptimize(dest.data);
   }
@@ -267,24 +281,24 @@ void RegisterAll(const BenchPicture* p) {
       ->UseRealTime();
   for (const Operation& op : kOperations) {
     const std::string stem = std::string(op.name) + "/";
-    if (op.mode >= 0) {
-      benchmark::RegisterBenchmark((stem + "ours/" + size).c_str(), BenchOursOrtho, p, op.mode)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-    } else if (op.mode == kRotateCall) {
-#if PT_BENCH_HAS_ROTATE
-      benchmark::RegisterBenchmark((stem + "ours/" + size).c_str(), BenchOursRotate, p)
-          ->Unit(benchmark::kMillisecond)
-          ->UseManualTime();
-#endif
-    } else {
-#if PT_BENCH_HAS_ROTATE
-      benchmark::RegisterBenchmark((stem + "ours/" + size).c_str(), BenchOursRotatePixels, p)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
-#endif
+    switch (op.kind) {
+      case OperationKind::kLossless:
+        benchmark::RegisterBenchmark((stem + "ours/" + size).c_str(), BenchOursOrtho, p, op.mode)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        break;
+      case OperationKind::kRotateCall:
+        benchmark::RegisterBenchmark((stem + "ours/" + size).c_str(), BenchOursRotate, p)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+        break;
+      case OperationKind::kRotatePixels:
+        benchmark::RegisterBenchmark((stem + "ours/" + size).c_str(), BenchOursRotatePixels, p)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        break;
     }
-    benchmark::RegisterBenchmark((stem + "opencv/" + size).c_str(), BenchOpenCv, p, op.mode)
+    benchmark::RegisterBenchmark((stem + "opencv/" + size).c_str(), BenchOpenCv, p, &op)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
@@ -384,17 +398,20 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--reference") == 0) {
       gReference = true;
     } else if (std::strcmp(argv[i], "--level") == 0 && i + 1 < argc) {
-      if (!OrthoForceLevel(std::atoi(argv[++i]))) {
-        std::fprintf(stderr, "ortho_bench: this processor lacks level %s (best %d)\n", argv[i],
-                     OrthoBestLevel());
+      const char* name = argv[++i];
+      int level = kLevelBest;
+      for (const LevelName& l : kLevelNames) {
+        if (std::strcmp(l.name, name) == 0) level = l.level;
+      }
+      if (level == kLevelBest) {
+        std::fprintf(stderr, "ortho_bench: unknown level %s (plain, sse2, ssse3 or avx2)\n", name);
         return 2;
       }
-#if PT_BENCH_HAS_ROTATE
-      if (RotateForceLevel(std::atoi(argv[i])) != std::atoi(argv[i])) {
-        std::fprintf(stderr, "ortho_bench: this processor lacks rotation level %s\n", argv[i]);
+      if (!OrthoForceLevel(level) || !RotateForceLevel(level)) {
+        std::fprintf(stderr, "ortho_bench: this processor lacks level %s (best %s)\n", name,
+                     NameOfLevel(CpuBestLevel()));
         return 2;
       }
-#endif
     } else {
       args.push_back(argv[i]);
     }
@@ -424,14 +441,8 @@ int main(int argc, char** argv) {
     }
   }
   if (!plain) {
-    std::printf("\nours: %s, level %d (0 portable, 1 SSSE3, 2 AVX2); rotation: %s",
-                gReference ? "reference loop" : "fast paths", OrthoLevel(),
-                PT_BENCH_HAS_ROTATE ? "RotateDib" : "not built (OpenCV only)");
-#if PT_BENCH_HAS_ROTATE
-    std::printf(", level %d (0 one pixel at a time, 1 SSE2, 2 AVX2)",
-                RotateLevel());
-#endif
-    std::printf("\n");
+    std::printf("\nours: %s, level %s\n", gReference ? "reference loop" : "fast paths",
+                NameOfLevel(OrthoLevel()));
   }
   for (BenchPicture& p : pictures) GlobalFree(p.dib);
   benchmark::Shutdown();

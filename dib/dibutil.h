@@ -37,11 +37,15 @@ uint16_t DibColorTableSize(const void* header);
 // that field is set, else 2, 16 or 256 for 1, 4 or 8 bits, and 0 otherwise.
 uint16_t DibColorCount(const void* header);
 
-// Bytes in one row of a 24-bit block: 3 bytes a pixel and (width & 3)
-// bytes of padding.  The one place where the 24-bit padding rule lives; for
+// Bytes of padding after the pixels of a 24-bit row: (width & 3), so that
+// the row fills whole 32-bit words.  The one place where the 24-bit padding
+// rule lives.
+inline uint32_t DibPadding24(int32_t width) { return static_cast<uint32_t>(width) & 3u; }
+
+// Bytes in one row of a 24-bit block: 3 bytes a pixel and the padding; for
 // widths whose rows are known to fit 32 bits (a block that exists).
 inline uint32_t DibStride24(int32_t width) {
-  return 3u * static_cast<uint32_t>(width) + (static_cast<uint32_t>(width) & 3u);
+  return 3u * static_cast<uint32_t>(width) + DibPadding24(width);
 }
 
 // Bytes in one row of `width` pixels of `bitCount` bits each, padded to whole

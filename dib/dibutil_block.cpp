@@ -59,9 +59,7 @@ uint8_t* DibPixels(void* dib) {
   return bytes + ReadU32(bytes) + DibColorTableSize(bytes);
 }
 
-const uint8_t* DibPixels(const void* dib) {
-  return DibPixels(const_cast<void*>(dib));
-}
+const uint8_t* DibPixels(const void* dib) { return DibPixels(const_cast<void*>(dib)); }
 
 DibHandle DibCreate(int32_t width, int32_t height, uint16_t bitCount) {
   if (width < 0 || height < 0) return nullptr;
@@ -80,7 +78,8 @@ DibHandle DibCreate(int32_t width, int32_t height, uint16_t bitCount) {
   // too: exactly when the stride is at most UINT32_MAX >> 3.
   uint64_t stride = DibRowBytes(header.biBitCount, static_cast<uint32_t>(width));
   if (stride > (UINT32_MAX >> 3)) return nullptr;
-  uint64_t size = kInfoHeaderSize + DibColorTableSize(&header) + stride * static_cast<uint32_t>(height);
+  uint64_t size =
+      kInfoHeaderSize + DibColorTableSize(&header) + stride * static_cast<uint32_t>(height);
   if (size > UINT32_MAX || size > SIZE_MAX) return nullptr;
 
   DibHandle dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(size));

@@ -5,9 +5,9 @@
 // and gives it back, with the palette it found selected back into it,
 // before returning.  Results belong to the caller: bitmaps are deleted with
 // DeleteObject, blocks freed with GlobalFree.  Windows only.
-#include <cstring>
-
 #include "dibutil.h"
+
+#include <cstring>
 
 namespace {
 
@@ -131,8 +131,8 @@ HBITMAP DibToBitmap(DibHandle dib, HPALETTE palette) {
   RealizePalette(screen);
 
   const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(start);
-  HBITMAP bitmap = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, DibPixels(start), info,
-                                  DIB_RGB_COLORS);
+  HBITMAP bitmap =
+      CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, DibPixels(start), info, DIB_RGB_COLORS);
 
   if (palette) SelectPalette(screen, replaced, FALSE);
   ReleaseDC(nullptr, screen);

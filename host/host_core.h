@@ -86,7 +86,7 @@ HostMethodInfo HostDecodeMethod(const void* methodRecord);
 HostClassInfo HostDecodeClassExtension(const void* classExtensionRecord);
 
 // Calling a registered method from its declaration text (argument words
-// from the parameter list) belongs here; it is not built yet.
+// from the parameter list) is in host_methods.h.
 
 // ---- Pictures --------------------------------------------------------------
 

@@ -17,11 +17,15 @@ enum HostCall {
 };
 
 const char* const kHostCallNames[kHostCallCount] = {
-    "PluginRegisterClassExtension", "PluginRegisterMethod",    "lockPictureDescription",
-    "unlockPictureDescription",     "drawPicturePrimitive",    "REALBuildPictureFromDIB",
+    "PluginRegisterClassExtension", "PluginRegisterMethod", "lockPictureDescription",
+    "unlockPictureDescription",     "drawPicturePrimitive", "REALBuildPictureFromDIB",
 };
 
 void* gHostCallCache[kHostCallCount];
+
+// The resolver every cache is filled from; null until REALPluginMain stores
+// one.
+HostResolver gHostResolver = nullptr;
 
 typedef void(__cdecl* RegisterRecordFn)(const void* record);
 typedef void(__cdecl* LockDescriptionFn)(HostPicture picture, PictureDescription* description);
@@ -45,8 +49,6 @@ Fn HostCallFunction(HostCall call) {
 }
 
 }  // namespace
-
-HostResolver gHostResolver = nullptr;
 
 void HostCallsSetResolver(HostResolver resolver) {
   gHostResolver = resolver;

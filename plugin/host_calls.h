@@ -1,12 +1,14 @@
 // The host's functions, reached by name through the resolver that the host
 // hands to REALPluginMain.
 //
-// Every host call goes through a function of this file with the host
-// function's own name and arguments.  Each keeps the address that the
-// resolver gave in its own cache: a call the host does not offer (the
-// resolver answers 0) is skipped, a skipped call with a result gives 0, and
-// a 0 answer is not remembered, so the next use asks again.  All host
-// functions, and the resolver itself, are cdecl.
+// Every host call that registration and the methods make goes through a
+// function of this file with the host function's own name and arguments;
+// the one exception is RegisterPluginVersion, which REALPluginMain asks the
+// resolver for itself, once, before anything else (registration.cpp).
+// Each keeps the address that the resolver gave in its own cache: a call the
+// host does not offer (the resolver answers 0) is skipped, a skipped call
+// with a result gives 0, and a 0 answer is not remembered, so the next use
+// asks again.  All host functions, and the resolver itself, are cdecl.
 //
 // The resolver and the caches are plain globals, used on the host's thread
 // only.  Windows only: drawPicturePrimitive takes a device context.
@@ -28,8 +30,6 @@ typedef struct HostPicture_* HostPicture;
 // Host records, laid out in picture_bridge.h.
 struct PictureDescription;
 struct HostRect;
-
-extern HostResolver gHostResolver;
 
 // Stores the resolver for every later host call and forgets every cached
 // address, which belonged to the resolver before it.  REALPluginMain calls

@@ -59,7 +59,7 @@ ortho_only='^(floor|flipH|flipV|rot90|rot180|rot270)/'
 for s in "${sizes[@]}"; do
   echo "   reference loop, $s"
   run_plain reference $s --reference --benchmark_filter="$ortho_only" >> "$out/paths.txt"
-  for level in 0:portable 1:ssse3; do
+  for level in plain:portable ssse3:ssse3; do
     # A level this processor lacks is refused and prints nothing.
     echo "   ${level#*:}, $s"
     run_plain "${level#*:}" $s --level "${level%%:*}" --benchmark_filter="$ortho_only" \
@@ -74,7 +74,7 @@ for r in $(seq 1 "$runs"); do
   for s in "${sizes[@]}"; do
     echo "   run $r, reference loop, $s"
     run_plain reference $s --reference --benchmark_filter="$rotate_only" >> "$out/rotate_paths.txt"
-    for level in 0:plain 1:sse2 2:avx2; do
+    for level in plain:plain sse2:sse2 avx2:avx2; do
       echo "   run $r, ${level#*:}, $s"
       run_plain "${level#*:}" $s --level "${level%%:*}" --benchmark_filter="$rotate_only" \
         >> "$out/rotate_paths.txt" || echo "   (${level#*:} not available here)"
@@ -127,8 +127,8 @@ compiler=$(g++ --version | head -1)
 opencv=$(pkg-config --modversion opencv4 2>/dev/null || echo "?")
 gbench=$(dpkg-query -W -f='${Version}' libbenchmark-dev 2>/dev/null || echo "?")
 commit=$(git rev-parse --short HEAD 2>/dev/null || echo "?")
-best_level=$("$bench" --plain 1 1 --benchmark_filter=none --level 2 >/dev/null 2>&1 && echo 2 ||
-             { "$bench" --plain 1 1 --benchmark_filter=none --level 1 >/dev/null 2>&1 && echo 1 || echo 0; })
+best_level=$("$bench" --plain 1 1 --benchmark_filter=none --level avx2 >/dev/null 2>&1 && echo avx2 ||
+             { "$bench" --plain 1 1 --benchmark_filter=none --level ssse3 >/dev/null 2>&1 && echo ssse3 || echo sse2; })
 
 # Medians over the runs: size op ours opencv floor (ns per pixel) and the
 # medians of the per-run ratios ours/floor and ours/opencv.
@@ -337,8 +337,7 @@ EOF
   echo "every destination offset worked out per pixel), as the transforms were"
   echo "before the fast paths; \"portable\" and \"ssse3\" are the fast paths held"
   echo "to those instruction sets (\"portable\" is what an SSE2-only processor"
-  echo "gets); \"best\" is the table above (level $best_level here: 0 portable, 1 SSSE3,"
-  echo "2 AVX2)."
+  echo "gets); \"best\" is the table above (level $best_level here)."
   echo
   echo "| size | operation | path | ours | floor | ours / floor | ours / OpenCV |"
   echo "|---|---|---|---:|---:|---:|---:|"

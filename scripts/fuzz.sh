@@ -21,7 +21,8 @@ clang++ -std=c++17 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -Wall -Wextr
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -I"$PT_ROOT/platform" -I"$PT_ROOT/dib" -I"$PT_ROOT/transform" \
   "$PT_ROOT/tests/fuzz/rotate_fuzz.cpp" "$PT_ROOT/transform/rotate.cpp" \
-  "$PT_ROOT/transform/rotate_fast.cpp" \
+  "$PT_ROOT/transform/rotate_fast.cpp" "$PT_ROOT/transform/rotate_sse2.cpp" \
+  "$PT_ROOT/transform/rotate_avx2.cpp" "$PT_ROOT/transform/cpu_level.cpp" \
   "$PT_ROOT/transform/trans_error.cpp" "$PT_ROOT/dib/dibutil_block.cpp" \
   "$PT_ROOT/platform/global_memory.cpp" \
   -o "$out/rotate_fuzz"

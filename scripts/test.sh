@@ -35,11 +35,18 @@ bash scripts/fuzz.sh 5
 
 echo "== Win32 build, tests under Wine"
 pt_build win32
+echo "== layout: the build's targets against docs/architecture.md"
+python3 tools/layout/check_layout.py docs/architecture.md native:build/native win32:build/win32
 trap pt_wine_stop EXIT
 pt_wine_start
 ctest --test-dir build/win32 -j "$(nproc)" --timeout 120 --output-on-failure
 echo "== rotation corpus, Win32 under Wine against the native build"
-grep -A2 "^corpus " build/win32/Testing/Temporary/LastTest.log | tr -d '\r' || true
+# The comparison skips itself when the native corpus is missing; here that
+# is a failure, not a pass.
+if ! grep -A2 "^corpus " build/win32/Testing/Temporary/LastTest.log | tr -d '\r'; then
+  echo "test.sh: the Win32 rotation corpus comparison did not run" >&2
+  exit 1
+fi
 echo "== the shipped DLL built again in another folder: the same bytes"
 bash tests/scripts/reproducible_dll.sh
 echo "== the release zip, as a user gets it"

@@ -27,7 +27,7 @@ struct LevelCase {
   int level;
 };
 const LevelCase kLevels[] = {
-    {"portable", kOrthoLevelPortable}, {"ssse3", kOrthoLevelSsse3}, {"avx2", kOrthoLevelAvx2}};
+    {"portable", kLevelPlain}, {"ssse3", kLevelSsse3}, {"avx2", kLevelAvx2}};
 void PrintTo(const LevelCase& c, std::ostream* out) { *out << c.name; }
 
 struct ModeCase {
@@ -73,10 +73,10 @@ class OrthoFast : public ::testing::TestWithParam<std::tuple<LevelCase, ModeCase
  protected:
   void SetUp() override {
     const LevelCase& level = std::get<0>(GetParam());
-    if (level.level > OrthoBestLevel()) GTEST_SKIP() << "this processor lacks " << level.name;
+    if (level.level > CpuBestLevel()) GTEST_SKIP() << "this processor lacks " << level.name;
     ASSERT_TRUE(OrthoForceLevel(level.level));
   }
-  void TearDown() override { OrthoForceLevel(-1); }
+  void TearDown() override { OrthoForceLevel(kLevelBest); }
 };
 
 TEST_P(OrthoFast, SmallPicturesMatchTheReference) {
@@ -139,15 +139,23 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
-TEST(OrthoLevels, UnknownOrMissingLevelsAreRefused) {
-  const int best = OrthoBestLevel();
-  ASSERT_TRUE(OrthoForceLevel(kOrthoLevelPortable));
-  const int kRefused[] = {-2, best + 1, kOrthoLevelAvx2 + 1, 1000};
+// The same rules as the rotation's level (cpu_level.h): every level up to
+// the processor's best is granted and reported, any other refused.
+TEST(OrthoLevels, GrantsWhatTheProcessorRunsAndRefusesTheRest) {
+  const int best = CpuBestLevel();
+  ASSERT_TRUE(OrthoForceLevel(kLevelBest));
+  EXPECT_EQ(OrthoLevel(), best);
+  for (int level = kLevelPlain; level <= best; ++level) {
+    EXPECT_TRUE(OrthoForceLevel(level)) << level;
+    EXPECT_EQ(OrthoLevel(), level);
+  }
+  ASSERT_TRUE(OrthoForceLevel(kLevelPlain));
+  const int kRefused[] = {-2, best + 1, kLevelAvx2 + 1, 1000};
   for (int level : kRefused) {
     EXPECT_FALSE(OrthoForceLevel(level)) << level;
-    EXPECT_EQ(OrthoLevel(), kOrthoLevelPortable) << "a refused level changes nothing";
+    EXPECT_EQ(OrthoLevel(), kLevelPlain) << "a refused level changes nothing";
   }
-  EXPECT_TRUE(OrthoForceLevel(-1));
+  EXPECT_TRUE(OrthoForceLevel(kLevelBest));
   EXPECT_EQ(OrthoLevel(), best);
 }
 

@@ -16,23 +16,29 @@
 
 namespace {
 
-enum FaultKind { kFaultGlobalAlloc, kFaultGlobalReAlloc, kFaultGdi };
+// Each row fails its own function and no other.
+enum FaultKind { kFaultMemory, kFaultGdi };
 
 struct Fault {
   const char* name;
   FaultKind kind;
-  GdiFunction gdi;
+  MemFunction memory;  // for kFaultMemory
+  GdiFunction gdi;     // for kFaultGdi
 };
 
 const Fault kFaults[] = {
-    {"GlobalAlloc", kFaultGlobalAlloc, kGdiFunctionCount},
-    {"GlobalReAlloc", kFaultGlobalReAlloc, kGdiFunctionCount},
-    {"GetDC", kFaultGdi, kGdiGetDC},
-    {"CreateCompatibleDC", kFaultGdi, kGdiCreateCompatibleDC},
-    {"CreateCompatibleBitmap", kFaultGdi, kGdiCreateCompatibleBitmap},
-    {"CreateDIBitmap", kFaultGdi, kGdiCreateDIBitmap},
-    {"GetDIBits", kFaultGdi, kGdiGetDIBits},
+    {"GlobalAlloc", kFaultMemory, kMemGlobalAlloc, kGdiFunctionCount},
+    {"GlobalReAlloc", kFaultMemory, kMemGlobalReAlloc, kGdiFunctionCount},
+    {"GetDC", kFaultGdi, kMemFunctionCount, kGdiGetDC},
+    {"CreateCompatibleDC", kFaultGdi, kMemFunctionCount, kGdiCreateCompatibleDC},
+    {"CreateCompatibleBitmap", kFaultGdi, kMemFunctionCount, kGdiCreateCompatibleBitmap},
+    {"CreateDIBitmap", kFaultGdi, kMemFunctionCount, kGdiCreateDIBitmap},
+    {"GetDIBits", kFaultGdi, kMemFunctionCount, kGdiGetDIBits},
 };
+
+// The last trial makes more calls than any method makes of one function;
+// a loop that reaches it has not seen the end of the function's calls.
+constexpr long kMaxTrials = 50;
 
 struct MethodCase {
   const char* method;
@@ -41,14 +47,19 @@ struct MethodCase {
 };
 
 const MethodCase kMethods[] = {
-    {"vor_FlipH", false, kFlipHorizontal}, {"vor_FlipV", false, kFlipVertical},
-    {"vor_Rotate90", false, kRotate90},     {"vor_RotateRight", false, kRotate90},
-    {"vor_Rotate180", false, kRotate180},   {"vor_Rotate270", false, kRotate270},
-    {"vor_RotateLeft", false, kRotate270},  {"vor_Rotate", true, 0},
+    {"vor_FlipH", false, kFlipHorizontal},
+    {"vor_FlipV", false, kFlipVertical},
+    {"vor_Rotate90", false, kRotate90},
+    {"vor_RotateRight", false, kRotate90},
+    {"vor_Rotate180", false, kRotate180},
+    {"vor_Rotate270", false, kRotate270},
+    {"vor_RotateLeft", false, kRotate270},
+    {"vor_Rotate", true, 0},
     {"vor_QTRotate", true, 0},
 };
 
 void PrintTo(const MethodCase& c, std::ostream* out) { *out << c.method; }
+void PrintTo(const Fault& f, std::ostream* out) { *out << f.name; }
 
 const std::vector<uint32_t> kRotateArguments = RotateWords(33, 3, 2.5, 1, 0, 6, 5, 0x204060);
 
@@ -63,14 +74,22 @@ void Arm(const Fault& fault, long n, bool persistent) {
   if (fault.kind == kFaultGdi) {
     GdiCheckFailAt(fault.gdi, n, persistent);
   } else {
-    MemCheckFailAt(n, persistent);
+    MemCheckFailCallAt(fault.memory, n, persistent);
   }
 }
 
-class Faults : public PluginTest, public ::testing::WithParamInterface<MethodCase> {};
+// Calls of the row's function since it was armed.
+long CallsReached(const Fault& fault) {
+  return fault.kind == kFaultGdi ? GdiCheckRead().calls[fault.gdi] : MemCheckCalls(fault.memory);
+}
+
+// One row per method and failing function.
+class Faults : public PluginTest,
+               public ::testing::WithParamInterface<std::tuple<MethodCase, Fault>> {};
 
 TEST_P(Faults, EveryFailureGivesNilMinus108AndLeavesNothingBehind) {
-  const MethodCase& c = GetParam();
+  const MethodCase& c = std::get<0>(GetParam());
+  const Fault& fault = std::get<1>(GetParam());
   MemCheckInstall(plugin_.module);
   GdiCheckInstall(plugin_.module);
   Picture24 picture = RandomPicture(5, 3, 21);
@@ -78,55 +97,67 @@ TEST_P(Faults, EveryFailureGivesNilMinus108AndLeavesNothingBehind) {
   HostPicture self = HostPictureNew(ImageOf(picture));
   std::vector<uint32_t> arguments = c.rotation ? kRotateArguments : std::vector<uint32_t>{};
 
-  for (const Fault& fault : kFaults) {
-    for (bool persistent : {false, true}) {
-      long injectedRuns = 0;
-      for (long n = 1; n < 50; ++n) {
-        SCOPED_TRACE(std::string(fault.name) + " call " + std::to_string(n) +
-                     (persistent ? " and after" : " once"));
-        MemCheck memBefore = MemCheckRead();
-        GdiCheck gdiBefore = GdiCheckRead();
-        HostLockStats locksBefore = HostLocks();
-        Arm(fault, n, persistent);
-        HostPicture result = CallPicture(c.method, self, arguments);
-        long injected = fault.kind == kFaultGdi ? GdiCheckFailedCalls() : MemCheckFailedCalls();
-        GdiCheckClearFaults();
-        MemCheckFailAt(0);
-        int32_t error = Error();
+  for (bool persistent : {false, true}) {
+    long injectedRuns = 0;
+    bool ranOut = false;  // a trial whose call n was never reached
+    for (long n = 1; n < kMaxTrials && !ranOut; ++n) {
+      SCOPED_TRACE(std::string(fault.name) + " call " + std::to_string(n) +
+                   (persistent ? " and after" : " once"));
+      MemCheck memBefore = MemCheckRead();
+      GdiCheck gdiBefore = GdiCheckRead();
+      HostLockStats locksBefore = HostLocks();
+      long callsBefore = fault.kind == kFaultGdi ? GdiCheckRead().calls[fault.gdi] : 0;
+      Arm(fault, n, persistent);
+      HostPicture result = CallPicture(c.method, self, arguments);
+      long injected = fault.kind == kFaultGdi ? GdiCheckFailedCalls() : MemCheckFailedCalls();
+      long reached = CallsReached(fault) - callsBefore;
+      EXPECT_GE(reached, injected > 0 ? n : 0) << "a fault at call " << n << " of " << reached;
+      GdiCheckClearFaults();
+      MemCheckFailAt(0);
+      int32_t error = Error();
 
-        if (result) {
-          EXPECT_EQ(error, 0);
-          EXPECT_EQ(HostPictureImage(result)->pixels, expected.pixels)
-              << "a failure that did not stop the method must not change its result";
-          HostPictureFree(result);
-        } else {
-          EXPECT_GT(injected, 0) << "nil without a fault";
-          EXPECT_EQ(error, -108);
-        }
-        MemCheck memAfter = MemCheckRead();
-        GdiCheck gdiAfter = GdiCheckRead();
-        HostLockStats locksAfter = HostLocks();
-        EXPECT_EQ(memAfter.liveBlocks, memBefore.liveBlocks) << "blocks allocated = freed + taken";
-        EXPECT_EQ(memAfter.liveLocks, memBefore.liveLocks);
-        EXPECT_EQ(memAfter.badHandles, memBefore.badHandles);
-        EXPECT_EQ(memAfter.lockedFrees, memBefore.lockedFrees);
-        EXPECT_EQ(gdiAfter.memoryDCs, gdiBefore.memoryDCs);
-        EXPECT_EQ(gdiAfter.screenDCs, gdiBefore.screenDCs);
-        EXPECT_EQ(gdiAfter.bitmaps, gdiBefore.bitmaps);
-        EXPECT_EQ(gdiAfter.palettesNotRestored, gdiBefore.palettesNotRestored);
-        EXPECT_EQ(locksAfter.open, 0);
-        EXPECT_EQ(locksAfter.locks - locksBefore.locks, locksAfter.unlocks - locksBefore.unlocks);
-        EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels) << "the caller's picture";
-        if (injected == 0) break;  // call n was never reached: every call has been failed
+      if (result) {
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(HostPictureImage(result)->pixels, expected.pixels)
+            << "a failure that did not stop the method must not change its result";
+        HostPictureFree(result);
+      } else {
+        EXPECT_GT(injected, 0) << "nil without a fault";
+        EXPECT_EQ(error, -108);
+      }
+      MemCheck memAfter = MemCheckRead();
+      GdiCheck gdiAfter = GdiCheckRead();
+      HostLockStats locksAfter = HostLocks();
+      EXPECT_EQ(memAfter.liveBlocks, memBefore.liveBlocks) << "blocks allocated = freed + taken";
+      EXPECT_EQ(memAfter.liveLocks, memBefore.liveLocks);
+      EXPECT_EQ(memAfter.badHandles, memBefore.badHandles);
+      EXPECT_EQ(memAfter.lockedFrees, memBefore.lockedFrees);
+      EXPECT_EQ(gdiAfter.memoryDCs, gdiBefore.memoryDCs);
+      EXPECT_EQ(gdiAfter.screenDCs, gdiBefore.screenDCs);
+      EXPECT_EQ(gdiAfter.bitmaps, gdiBefore.bitmaps);
+      EXPECT_EQ(gdiAfter.palettesNotRestored, gdiBefore.palettesNotRestored);
+      EXPECT_EQ(locksAfter.open, 0);
+      EXPECT_EQ(locksAfter.locks - locksBefore.locks, locksAfter.unlocks - locksBefore.unlocks);
+      EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels) << "the caller's picture";
+      if (injected == 0) {
+        ranOut = true;  // call n was never reached: every call has been failed
+      } else {
         ++injectedRuns;
       }
-      if (fault.kind != kFaultGlobalReAlloc) {
-        EXPECT_GT(injectedRuns, 0) << fault.name << " is never called by " << c.method;
-      }
     }
+    EXPECT_TRUE(ranOut) << "the loop stopped at " << kMaxTrials << " trials with " << fault.name
+                        << " still failing";
+    EXPECT_GT(injectedRuns, 0) << fault.name << " is never called by " << c.method;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, Faults, ::testing::ValuesIn(kMethods));
+std::string FaultRowName(const ::testing::TestParamInfo<std::tuple<MethodCase, Fault>>& info) {
+  return std::string(std::get<0>(info.param).method) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, Faults,
+                         ::testing::Combine(::testing::ValuesIn(kMethods),
+                                            ::testing::ValuesIn(kFaults)),
+                         FaultRowName);
 
 }  // namespace

@@ -57,20 +57,20 @@ struct Level {
 };
 
 const Level kLevels[] = {
-    {"plain", kRotateLevelPlain},
-    {"SSE2", kRotateLevelSse2},
-    {"AVX2", kRotateLevelAvx2},
+    {"plain", kLevelPlain},
+    {"SSE2", kLevelSse2},
+    {"AVX2", kLevelAvx2},
 };
 
 // Forces a level for one test; skips it where the processor lacks it.
 class ForcedLevel {
  public:
   explicit ForcedLevel(int level) : granted_(RotateForceLevel(level)) {}
-  ~ForcedLevel() { RotateForceLevel(kRotateLevelAuto); }
-  bool granted(int level) const { return granted_ == level; }
+  ~ForcedLevel() { RotateForceLevel(kLevelBest); }
+  bool granted() const { return granted_; }
 
  private:
-  int granted_;
+  bool granted_;
 };
 
 // ---------------------------------------------------------------------------
@@ -337,7 +337,7 @@ class RotateFastRandom : public ::testing::TestWithParam<RandomParam> {};
 TEST_P(RotateFastRandom, SameBytesAsThePlainLoop) {
   const RandomParam& param = GetParam();
   ForcedLevel forced(param.level.level);
-  if (!forced.granted(param.level.level)) GTEST_SKIP() << "the processor lacks this level";
+  if (!forced.granted()) GTEST_SKIP() << "the processor lacks this level";
   // One seed per case (FNV-1a of its name), the same in every build and at
   // every level.
   uint32_t seed = 2166136261u;
@@ -396,7 +396,7 @@ class RotateFastLarge : public ::testing::TestWithParam<LargeParam> {};
 TEST_P(RotateFastLarge, SameBytesAsThePlainLoop) {
   const LargeParam& param = GetParam();
   ForcedLevel forced(param.level.level);
-  if (!forced.granted(param.level.level)) GTEST_SKIP() << "the processor lacks this level";
+  if (!forced.granted()) GTEST_SKIP() << "the processor lacks this level";
   std::mt19937 random(1003700);
   const LargeCase& c = param.rotation;
   const Rotation r = {1003, 700, c.dpW, c.dpH, c.spL, c.spT, c.rCx, c.rCy, c.Angle, {7, 8, 9}};
@@ -498,7 +498,7 @@ class RotateFastGuarded : public ::testing::TestWithParam<GuardParam> {};
 TEST_P(RotateFastGuarded, ReadsNothingOutsideTheRows) {
   const GuardParam& param = GetParam();
   ForcedLevel forced(param.level.level);
-  if (!forced.granted(param.level.level)) GTEST_SKIP() << "the processor lacks this level";
+  if (!forced.granted()) GTEST_SKIP() << "the processor lacks this level";
   const GuardCase& c = param.rotation;
   const size_t size = size_t(DibStride24(c.srcW)) * size_t(c.srcH);
   GuardedSource guarded(size, param.flushToEnd);
@@ -523,19 +523,26 @@ std::vector<GuardParam> GuardParams() {
 INSTANTIATE_TEST_SUITE_P(Cases, RotateFastGuarded, ::testing::ValuesIn(GuardParams()));
 
 // ---------------------------------------------------------------------------
-// Forcing a level: the processor's best never changes with what is asked
-// beyond it, and an unknown level means the automatic choice.
+// Forcing a level: every level up to the processor's best is granted and
+// reported; one beyond it, or an unknown one, is refused and changes
+// nothing; kLevelBest returns to the best.
 
-TEST(RotateForceLevel, UnknownLevelsChooseAutomatically) {
-  const int best = RotateForceLevel(kRotateLevelAuto);
-  EXPECT_GE(best, kRotateLevelPlain);
-  EXPECT_LE(best, kRotateLevelAvx2);
-  EXPECT_EQ(RotateForceLevel(kRotateLevelAvx2 + 1), best);
-  EXPECT_EQ(RotateForceLevel(-7), best);
-  EXPECT_EQ(RotateForceLevel(kRotateLevelPlain), kRotateLevelPlain);
-  EXPECT_EQ(RotateLevel(), kRotateLevelPlain);
-  EXPECT_EQ(RotateForceLevel(kRotateLevelAvx2), best >= kRotateLevelAvx2 ? kRotateLevelAvx2 : best);
-  RotateForceLevel(kRotateLevelAuto);
+TEST(RotateForceLevel, GrantsWhatTheProcessorRunsAndRefusesTheRest) {
+  const int best = CpuBestLevel();
+  ASSERT_TRUE(RotateForceLevel(kLevelBest));
+  EXPECT_EQ(RotateLevel(), best);
+  for (int level = kLevelPlain; level <= best; ++level) {
+    EXPECT_TRUE(RotateForceLevel(level)) << level;
+    EXPECT_EQ(RotateLevel(), level);
+  }
+  ASSERT_TRUE(RotateForceLevel(kLevelPlain));
+  const int kRefused[] = {-2, best + 1, kLevelAvx2 + 1, 1000};
+  for (int level : kRefused) {
+    EXPECT_FALSE(RotateForceLevel(level)) << level;
+    EXPECT_EQ(RotateLevel(), kLevelPlain) << "a refused level changes nothing";
+  }
+  EXPECT_TRUE(RotateForceLevel(kLevelBest));
+  EXPECT_EQ(RotateLevel(), best);
 }
 
 }  // namespace

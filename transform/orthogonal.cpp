@@ -51,7 +51,7 @@ DibHandle QuarterTurnDib(DibHandle source, int32_t width, int32_t height, Transf
 void OrthoPixelsReference(const uint8_t* source, uint8_t* dest, int32_t width, int32_t height,
                           TransformMode mode) {
   const bool swap = IsQuarterTurn(mode);
-  const uint32_t sourcePad = uint32_t(width) & 3u;
+  const uint32_t sourcePad = DibPadding24(width);
   const size_t destStride = DibStride24(swap ? height : width);
   const uint8_t* read = source;
   for (int32_t i = 0; i < height; ++i) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "cpu_level.h"
 #include "dibutil.h"
 
 typedef int16_t TransformMode;
@@ -39,20 +40,13 @@ void OrthoPixels(const uint8_t* source, uint8_t* dest, int32_t width, int32_t he
 void OrthoPixelsReference(const uint8_t* source, uint8_t* dest, int32_t width, int32_t height,
                           TransformMode mode);
 
-// The instruction sets OrthoPixels may use.  The portable paths run on any
-// processor; the wider ones are chosen at run time, the best the processor
-// offers, so the 32-bit build still runs on a plain SSE2 machine.
-constexpr int kOrthoLevelPortable = 0;
-constexpr int kOrthoLevelSsse3 = 1;  // byte shuffles
-constexpr int kOrthoLevelAvx2 = 2;   // 32-byte shuffles and permutes
-
-// The best level this processor offers.
-int OrthoBestLevel();
-// The level OrthoPixels uses now.
+// The instruction-set level OrthoPixels runs at (cpu_level.h: SSSE3 and
+// AVX2 shuffles where the level allows; below kLevelSsse3 the portable
+// paths).  For tests and benchmarks, OrthoForceLevel makes later calls run
+// at `level`, with LevelForce's rules: a level this processor lacks, or an
+// unknown one, is refused (false, nothing changed); kLevelBest returns to
+// the processor's best.
 int OrthoLevel();
-// For tests and benchmarks: makes OrthoPixels use the paths of `level`.
-// -1 returns to OrthoBestLevel().  A level above the best one (or unknown)
-// is refused: the function returns false and changes nothing.
 bool OrthoForceLevel(int level);
 
 #endif

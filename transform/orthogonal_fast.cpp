@@ -10,7 +10,7 @@
 // never touch the destination's padding.  No memory is allocated and
 // nothing is buffered outside registers.
 //
-// The wider instruction sets are chosen at run time (see OrthoBestLevel),
+// The wider instruction sets are chosen at run time (see cpu_level.h),
 // each in functions compiled for that set alone, so the 32-bit build runs
 // on any SSE2 processor.
 #include "orthogonal.h"
@@ -29,8 +29,7 @@
 
 namespace {
 
-// -1 until the first call chooses the best level (or a test forces one).
-int gOrthoLevel = -1;
+LevelSetting gOrthoLevel;
 
 // Quarter-turn tiles: kTurnRows source rows by kTurnColumns source
 // columns.  Inside a tile the walk goes down each 8-column strip, so every
@@ -162,8 +161,8 @@ PT_TARGET_AVX2 void ReverseRowAvx2(const uint8_t* from, uint8_t* to, int32_t cou
 
 ReverseRowFn RowReverser(int level) {
 #if PT_ORTHO_X86
-  if (level >= kOrthoLevelAvx2) return ReverseRowAvx2;
-  if (level >= kOrthoLevelSsse3) return ReverseRowSsse3;
+  if (level >= kLevelAvx2) return ReverseRowAvx2;
+  if (level >= kLevelSsse3) return ReverseRowSsse3;
 #endif
   (void)level;
   return ReverseRowPortable;
@@ -355,10 +354,10 @@ void QuarterTurn(const uint8_t* source, uint8_t* dest, int32_t width, int32_t he
   TurnBlockFn kernel = nullptr;
   int32_t block = 1;
 #if PT_ORTHO_X86
-  if (level >= kOrthoLevelAvx2) {
+  if (level >= kLevelAvx2) {
     kernel = counterClockwise ? TurnBlock8<true> : TurnBlock8<false>;
     block = 8;
-  } else if (level >= kOrthoLevelSsse3) {
+  } else if (level >= kLevelSsse3) {
     kernel = counterClockwise ? TurnBlock4<true> : TurnBlock4<false>;
     block = 4;
   }
@@ -375,31 +374,9 @@ void QuarterTurn(const uint8_t* source, uint8_t* dest, int32_t width, int32_t he
 
 }  // namespace
 
-int OrthoBestLevel() {
-#if PT_ORTHO_X86
-  __builtin_cpu_init();
-  // GCC's check includes the operating system's support for the 32-byte
-  // registers, not only the processor's.
-  if (__builtin_cpu_supports("avx2")) return kOrthoLevelAvx2;
-  if (__builtin_cpu_supports("ssse3")) return kOrthoLevelSsse3;
-#endif
-  return kOrthoLevelPortable;
-}
+int OrthoLevel() { return LevelOf(gOrthoLevel); }
 
-int OrthoLevel() {
-  if (gOrthoLevel < 0) gOrthoLevel = OrthoBestLevel();
-  return gOrthoLevel;
-}
-
-bool OrthoForceLevel(int level) {
-  if (level == -1) {
-    gOrthoLevel = OrthoBestLevel();
-    return true;
-  }
-  if (level < kOrthoLevelPortable || level > OrthoBestLevel()) return false;
-  gOrthoLevel = level;
-  return true;
-}
+bool OrthoForceLevel(int level) { return LevelForce(&gOrthoLevel, level); }
 
 void OrthoPixels(const uint8_t* source, uint8_t* dest, int32_t width, int32_t height,
                  TransformMode mode) {

@@ -8,20 +8,12 @@
 // operations are done in exactly the order written: the pixels depend on it.
 #include "rotate.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 
+#include "fp_model.h"
 #include "rotate_pixel.h"
 #include "trans_error.h"
-
-// Doubles must be plain IEEE doubles with no wider intermediate: x87
-// extended precision would move positions and sums near a whole number to
-// the other side of it, and change those bytes by one.
-static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must be evaluated in double");
-#if defined(__i386__) && !defined(__SSE2_MATH__)
-#error "32-bit x86 builds of the rotation need SSE2 doubles (-msse2 -mfpmath=sse)"
-#endif
 
 namespace {
 
@@ -111,7 +103,7 @@ void RotatePixelsReference(const uint8_t* source, uint8_t* dest, int32_t spL, in
   const double kq = (cq - double(spT)) + 2.0;
 
   const uint32_t sourceStride = DibStride24(srcW);
-  const uint32_t destPadding = uint32_t(dpW) & 3u;
+  const uint32_t destPadding = DibPadding24(dpW);
   const int64_t lastColumn = int64_t(srcW) - 1;
   const int64_t lastRow = int64_t(srcH) - 1;
 

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "cpu_level.h"
 #include "dibutil.h"
 
 // Turns the unlocked 24-bit `source` block of srcW x srcH pixels clockwise
@@ -54,20 +55,14 @@ void RotatePixelsReference(const uint8_t* source, uint8_t* dest, int32_t spL, in
                            int32_t srcW, int32_t srcH, int32_t dpW, int32_t dpH, double rCx,
                            double rCy, double Angle, const uint8_t background[3]);
 
-// The lane widths of RotatePixels' interior spans.
-constexpr int kRotateLevelAuto = -1;   // the widest the processor runs (the default)
-constexpr int kRotateLevelPlain = 0;   // one pixel at a time
-constexpr int kRotateLevelSse2 = 1;    // two double lanes
-constexpr int kRotateLevelAvx2 = 2;    // four double lanes, where the processor has AVX2
-
-// For tests and benchmarks: makes later RotatePixels calls run their spans
-// at `level` (one of the above; anything else means kRotateLevelAuto), or
-// at the widest level below it that the processor runs.  Returns the level
-// the calls now get.  The output bytes are the same at every level.  A plain
-// global of the calling thread's program; the plug-in never calls this.
-int RotateForceLevel(int level);
-// The level RotatePixels calls get now.
+// The instruction-set level RotatePixels runs at (cpu_level.h: AVX2 lanes
+// from kLevelAvx2, SSE2 lanes from kLevelSse2, one pixel at a time at
+// kLevelPlain).  For tests and benchmarks, RotateForceLevel makes later
+// calls run at `level`, with LevelForce's rules: a level this processor
+// lacks, or an unknown one, is refused (false, nothing changed); kLevelBest
+// returns to the processor's best.
 int RotateLevel();
+bool RotateForceLevel(int level);
 
 // Sine and cosine of `angle` degrees, with t = (angle x 3.141592654) / 180.
 // On i686 the library's x87 code runs under the control word 0x037F (64-bit

@@ -137,14 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = destSize; i < destSize + kGuardBytes; ++i) {
     if (first[i] != 0xA5 || second[i] != 0x5A) Fail("written past the destination");
   }
-  for (int level = kRotateLevelPlain; level <= kRotateLevelAvx2; ++level) {
-    if (RotateForceLevel(level) != level) continue;
+  const int kLevels[] = {kLevelPlain, kLevelSse2, kLevelAvx2};
+  for (int level : kLevels) {
+    if (!RotateForceLevel(level)) continue;
     std::unique_ptr<uint8_t[]> fast = Run(r, true, pixels, pixelCount, 0x77, 0x5A, 0xA5);
     if (std::memcmp(fast.get(), first.get(), destSize + kGuardBytes) != 0) {
       std::fprintf(stderr, "rotate_fuzz: level %d\n", level);
       Fail("the fast loop differs from the plain one");
     }
   }
-  RotateForceLevel(kRotateLevelAuto);
+  RotateForceLevel(kLevelBest);
   return 0;
 }

@@ -24,6 +24,17 @@ long MemCheckFailedCalls();
 // Counts the calls of a further module too (a plug-in DLL the test loaded),
 // so that a block it allocates and the host frees balances.
 void MemCheckInstall(HMODULE module);
+
+// The allocation calls one at a time, for fault rows that must each fail
+// their own function only.
+enum MemFunction { kMemGlobalAlloc, kMemGlobalReAlloc, kMemFunctionCount };
+// Call n from now of `function` alone fails, and with `persistent` every
+// later call of it; the other allocation call is left alone.  Clears any
+// fault set by MemCheckFailAt; MemCheckFailAt(0) turns this off too.
+void MemCheckFailCallAt(MemFunction function, long n, bool persistent = false);
+// Calls of `function` made (failed ones included) since the last
+// MemCheckFailAt or MemCheckFailCallAt.
+long MemCheckCalls(MemFunction function);
 #endif
 
 #endif

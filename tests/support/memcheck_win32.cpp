@@ -27,12 +27,19 @@ std::map<HGLOBAL, long>& Locks() {  // live block -> lock count
   return locks;
 }
 MemCheck gCounts;
+// The calls a fault counts: every allocation call, or one function alone.
+constexpr int kMemAnyAllocation = kMemFunctionCount;
+int gFailTarget = kMemAnyAllocation;
 long gFailAt = 0;
 bool gFailPersistent = false;
 bool gFailing = false;
 long gFailed = 0;
+long gCalls[kMemFunctionCount];
 
-bool ShouldFail() {
+// Counts a call of `function` and says whether it is to fail.
+bool ShouldFail(MemFunction function) {
+  ++gCalls[function];
+  if (gFailTarget != kMemAnyAllocation && gFailTarget != function) return false;
   if (gFailing || (gFailAt > 0 && --gFailAt == 0)) {
     gFailing = gFailPersistent;
     ++gFailed;
@@ -41,8 +48,17 @@ bool ShouldFail() {
   return false;
 }
 
+void MemCheckArm(int target, long n, bool persistent) {
+  gFailTarget = target;
+  gFailAt = n;
+  gFailPersistent = persistent;
+  gFailing = false;
+  gFailed = 0;
+  for (long& calls : gCalls) calls = 0;
+}
+
 HGLOBAL WINAPI CountedAlloc(UINT flags, SIZE_T bytes) {
-  if (ShouldFail()) return nullptr;
+  if (ShouldFail(kMemGlobalAlloc)) return nullptr;
   HGLOBAL mem = gRealAlloc(flags, bytes);
   if (mem) {
     Locks()[mem] = 0;
@@ -52,7 +68,7 @@ HGLOBAL WINAPI CountedAlloc(UINT flags, SIZE_T bytes) {
 }
 
 HGLOBAL WINAPI CountedReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
-  if (ShouldFail()) return nullptr;
+  if (ShouldFail(kMemGlobalReAlloc)) return nullptr;
   HGLOBAL moved = gRealReAlloc(mem, bytes, flags);
   if (moved && moved != mem) {
     auto it = Locks().find(mem);
@@ -140,11 +156,12 @@ void MemCheckInstall(HMODULE module) {
 
 MemCheck MemCheckRead() { return gCounts; }
 
-void MemCheckFailAt(long n, bool persistent) {
-  gFailAt = n;
-  gFailPersistent = persistent;
-  gFailing = false;
-  gFailed = 0;
+void MemCheckFailAt(long n, bool persistent) { MemCheckArm(kMemAnyAllocation, n, persistent); }
+
+void MemCheckFailCallAt(MemFunction function, long n, bool persistent) {
+  MemCheckArm(function, n, persistent);
 }
 
 long MemCheckFailedCalls() { return gFailed; }
+
+long MemCheckCalls(MemFunction function) { return gCalls[function]; }

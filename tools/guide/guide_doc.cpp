@@ -129,8 +129,9 @@ bool GuideRotateArgsOf(const RbCall& call, GuideRotateArgs* args, std::string* e
   const char* const kNames[8] = {"Angle", "rCx", "rCy", "spL", "spT", "dpW", "dpH", "Bgc"};
   for (size_t i = 0; i < 8; ++i) {
     RbType type = call.arguments[i].type;
-    bool fits = i < 3 ? (type == RbType::kDouble || type == RbType::kInteger)
-                      : i < 7 ? type == RbType::kInteger : type == RbType::kColor;
+    bool fits = i < 3   ? (type == RbType::kDouble || type == RbType::kInteger)
+                : i < 7 ? type == RbType::kInteger
+                        : type == RbType::kColor;
     if (!fits) {
       *error = std::string(kNames[i]) + " given " + RbTypeWithArticle(type);
       return false;

@@ -34,7 +34,8 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* 
     } else if (c == '\'') {
       break;
     } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-               (c == '.' && i + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[i + 1])))) {
+               (c == '.' && i + 1 < line.size() &&
+                std::isdigit(static_cast<unsigned char>(line[i + 1])))) {
       // digits [. digits] [e [+|-] digits], nothing else (no hex, no inf)
       size_t j = i;
       auto digits = [&]() {
@@ -59,7 +60,8 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* 
       tokens->push_back(token);
       i = j;
     } else if (c == '&' && i + 1 < line.size() &&
-               (line[i + 1] == 'c' || line[i + 1] == 'C' || line[i + 1] == 'h' || line[i + 1] == 'H')) {
+               (line[i + 1] == 'c' || line[i + 1] == 'C' || line[i + 1] == 'h' ||
+                line[i + 1] == 'H')) {
       bool color = line[i + 1] == 'c' || line[i + 1] == 'C';
       size_t j = i + 2;
       while (j < line.size() && std::isxdigit(static_cast<unsigned char>(line[j]))) ++j;
@@ -240,8 +242,7 @@ class Parser {
         Next();
         *value = Number(RbType::kColor, token.number);
         return true;
-      case TokenKind::kName:
-        return NameOrCall(value, error);
+      case TokenKind::kName: return NameOrCall(value, error);
       case TokenKind::kSymbol:
         if (token.text == "(") {
           Next();
@@ -250,9 +251,7 @@ class Parser {
         }
         *error = "unexpected '" + token.text + "'";
         return false;
-      default:
-        *error = "an expression is missing";
-        return false;
+      default: *error = "an expression is missing"; return false;
     }
   }
 
@@ -380,11 +379,16 @@ class Parser {
 
 bool TypeFromWord(const std::string& word, RbType* type) {
   std::string lower = Lower(word);
-  if (lower == "integer") *type = RbType::kInteger;
-  else if (lower == "double") *type = RbType::kDouble;
-  else if (lower == "color") *type = RbType::kColor;
-  else if (lower == "picture") *type = RbType::kPicture;
-  else return false;
+  if (lower == "integer")
+    *type = RbType::kInteger;
+  else if (lower == "double")
+    *type = RbType::kDouble;
+  else if (lower == "color")
+    *type = RbType::kColor;
+  else if (lower == "picture")
+    *type = RbType::kPicture;
+  else
+    return false;
   return true;
 }
 
@@ -510,8 +514,7 @@ bool RbRun(const std::string& code, RbScope* scope, std::string* error) {
   return true;
 }
 
-bool RbEvaluate(const std::string& expression, RbScope* scope, RbValue* value,
-                std::string* error) {
+bool RbEvaluate(const std::string& expression, RbScope* scope, RbValue* value, std::string* error) {
   std::vector<Token> tokens;
   std::string reason;
   if (!Tokenize(expression, &tokens, &reason)) {

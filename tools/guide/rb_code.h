@@ -48,8 +48,8 @@ struct RbPicture {
 
 // One plug-in method call, in the order the code makes them.
 struct RbCall {
-  std::string method;      // as written, e.g. "vor_Rotate"
-  int receiver = -1;       // index into RbScope::pictures
+  std::string method;  // as written, e.g. "vor_Rotate"
+  int receiver = -1;   // index into RbScope::pictures
   std::vector<RbValue> arguments;
 };
 
@@ -71,8 +71,7 @@ void RbSetValue(RbScope* scope, const std::string& name, const RbValue& value);
 bool RbRun(const std::string& code, RbScope* scope, std::string* error);
 
 // Evaluates one expression (a plug-in call is recorded like any other).
-bool RbEvaluate(const std::string& expression, RbScope* scope, RbValue* value,
-                std::string* error);
+bool RbEvaluate(const std::string& expression, RbScope* scope, RbValue* value, std::string* error);
 
 const char* RbTypeName(RbType type);
 // "an Integer", "a Double", ...
