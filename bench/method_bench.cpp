@@ -343,7 +343,7 @@ int main(int argc, char** argv) {
   const int calls = argc > 3 ? std::atoi(argv[3]) : kDefaultCalls;
   const std::string dll = argc > 4 ? argv[4] : PT_PLUGIN_DLL;
   if (width < 1 || height < 1 || width > kHostRectMaxSide || height > kHostRectMaxSide ||
-      calls < 1 || uint64_t(width) * uint64_t(height) > kBmpMaxPixels) {
+      calls < 1 || uint64_t(width) * uint64_t(height) > kHostMaxPixels) {
     return Usage(argv[0]);
   }
 

@@ -1,8 +1,9 @@
 # Compiler settings shared by every target of the project.
 
-# No fused multiply-add anywhere; SSE2 doubles on 32-bit x86 as well.
+# No fused multiply-add anywhere; SSE2 doubles on 32-bit x86 as well (not
+# on wasm32, which has its own IEEE doubles).
 add_compile_options(-ffp-contract=off)
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND NOT PT_WASM)
   add_compile_options(-msse2 -mfpmath=sse)
 endif()
 

@@ -2,12 +2,13 @@
 //   pthost info PLUGIN.dll        the DLL's version resource; load, call
 //                                 REALPluginMain, list what the plug-in
 //                                 asked for and registered
-//   pthost copy IN.bmp OUT.bmp    read a picture into the host and write it
-//                                 back as a 24-bit file
-//   pthost run PLUGIN.dll IN.bmp|nil METHOD [ARG...] [OUT.bmp]
+//   pthost copy IN OUT            read a picture into the host and write it
+//                                 back as a 24-bit .png or .bmp file
+//   pthost run PLUGIN.dll IN|nil METHOD [ARG...] [OUT]
 //                                 call one registered method on the picture
-//   pthost demo PLUGIN.dll DIR [IN.bmp]
+//   pthost demo PLUGIN.dll DIR [IN]
 //                                 every method on a sample picture
+// Pictures are read and written by picture_file (Windows' codecs).
 #include "host_cli.h"
 
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "host_demo.h"
 #include "host_methods.h"
 #include "host_version.h"
+#include "picture_file.h"
 
 namespace {
 
@@ -26,9 +28,12 @@ constexpr int kExitUsage = 2;
 
 const char kUsage[] =
     "usage: pthost info PLUGIN.dll\n"
-    "       pthost copy IN.bmp OUT.bmp\n"
-    "       pthost run PLUGIN.dll IN.bmp|nil METHOD [ARG...] [OUT.bmp]\n"
-    "       pthost demo PLUGIN.dll DIR [IN.bmp]\n";
+    "       pthost copy IN OUT\n"
+    "       pthost run PLUGIN.dll IN|nil METHOD [ARG...] [OUT]\n"
+    "       pthost demo PLUGIN.dll DIR [IN]\n"
+    "IN: any picture Windows' codecs read (PNG, JPEG, GIF, TIFF, BMP, ...), its first\n"
+    "    frame; transparent pixels are composited over white.\n"
+    "OUT: a 24-bit .png or .bmp file, by its extension.\n";
 
 void PrintMethod(std::ostream& out, const HostMethodInfo& method) {
   out << "    " << (method.declaration ? method.declaration : "(no declaration)") << "\n";
@@ -77,12 +82,16 @@ int CommandCopy(const char* from, const char* to, std::ostream& out, std::ostrea
   HostReset();
   PixelImage image;
   std::string error;
-  if (!BmpReadFile(from, &image, &error)) {
+  if (!PictureFileWritable(to, &error)) {
+    err << "pthost: " << error << "\n";
+    return kExitUsage;
+  }
+  if (!PictureFileRead(from, &image, &error)) {
     err << "pthost: " << error << "\n";
     return kExitFailed;
   }
   HostPicture picture = HostPictureNew(image);
-  bool written = BmpWriteFile(to, *HostPictureImage(picture), &error);
+  bool written = PictureFileWrite(to, *HostPictureImage(picture), &error);
   HostPictureFree(picture);
   if (!written) {
     err << "pthost: " << error << "\n";
@@ -118,10 +127,14 @@ int CommandRun(int argc, const char* const* argv, std::ostream& out, std::ostrea
   } else if (arguments.size() == method.parameters.size() + 1) {
     outPath = arguments.back();
     arguments.pop_back();
+    if (!PictureFileWritable(outPath, &error)) {
+      err << "pthost: " << error << "\n";
+      status = kExitUsage;
+    }
   }
   if (status == kExitOk && std::strcmp(argv[3], "nil") != 0) {
     PixelImage image;
-    if (!BmpReadFile(argv[3], &image, &error)) {
+    if (!PictureFileRead(argv[3], &image, &error)) {
       err << "pthost: " << error << "\n";
       status = kExitFailed;
     } else {
@@ -139,7 +152,7 @@ int CommandRun(int argc, const char* const* argv, std::ostream& out, std::ostrea
       if (image) {
         out << method.name << " -> picture " << image->width << " x " << image->height << "\n";
         if (!outPath.empty()) {
-          if (BmpWriteFile(outPath, *image, &error)) {
+          if (PictureFileWrite(outPath, *image, &error)) {
             out << "written to " << outPath << "\n";
           } else {
             err << "pthost: " << error << "\n";
@@ -165,7 +178,7 @@ int CommandRun(int argc, const char* const* argv, std::ostream& out, std::ostrea
 int CommandDemo(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   PixelImage sample = DemoSamplePicture();
   std::string error;
-  if (argc == 5 && !BmpReadFile(argv[4], &sample, &error)) {
+  if (argc == 5 && !PictureFileRead(argv[4], &sample, &error)) {
     err << "pthost: " << error << "\n";
     return kExitFailed;
   }

@@ -140,8 +140,8 @@ bool ReadDibBlock(HGLOBAL dib, PixelImage* image) {
   std::memcpy(&header, start, sizeof header);
   bool valid = header.biSize == sizeof header && header.biBitCount == 24 &&
                header.biCompression == BI_RGB && header.biPlanes == 1 && header.biWidth >= 1 &&
-               header.biWidth <= kBmpMaxSide && header.biHeight != 0 &&
-               header.biHeight >= -kBmpMaxSide && header.biHeight <= kBmpMaxSide &&
+               header.biWidth <= kHostMaxSide && header.biHeight != 0 &&
+               header.biHeight >= -kHostMaxSide && header.biHeight <= kHostMaxSide &&
                header.biClrUsed <= 256;
   int32_t rows = header.biHeight < 0 ? -header.biHeight : header.biHeight;
   uint64_t stride = DibRowBytes(24, uint32_t(header.biWidth));

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "bmp_file.h"
+#include "pixel_image.h"
 
 // The same declarations as the plug-in's side of the interface.
 typedef struct HostPicture_* HostPicture;

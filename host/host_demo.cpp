@@ -10,6 +10,7 @@
 
 #include "host_core.h"
 #include "host_methods.h"
+#include "picture_file.h"
 
 namespace {
 
@@ -73,13 +74,13 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
   std::string error;
   int failures = 0;
   auto write = [&](const std::string& name, const PixelImage& image, const std::string& label) {
-    std::string file = directory + "/" + name + ".bmp";
-    if (!BmpWriteFile(file, image, &error)) {
+    std::string file = directory + "/" + name + ".png";
+    if (!PictureFileWrite(file, image, &error)) {
       err << "pthost: " << error << "\n";
       ++failures;
       return;
     }
-    list << name << ".bmp\t" << label << "\n";
+    list << name << ".png\t" << label << "\n";
   };
 
   HostMethod errorMethod;

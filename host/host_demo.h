@@ -1,18 +1,19 @@
 // The demo: every method of a loaded plug-in on a sample picture (built in,
-// or a .bmp the user names), each result written as a .bmp beside a list
-// of what was called, for an overview picture to be assembled from them.
-// Windows only.
+// or a picture file the user names), each result written as a .png beside
+// a list of what was called, for an overview picture to be assembled from
+// them.  Windows only.
 #ifndef PT_HOST_DEMO_H
 #define PT_HOST_DEMO_H
 
 #include <ostream>
 #include <string>
 
-#include "bmp_file.h"
+#include "pixel_image.h"
 
 // A picture whose orientation shows at a glance: a sky that darkens
 // towards the top, a sun at the top right, green ground at the bottom and a
-// red letter F at the left.
+// red letter F at the left.  docs/sample.png holds the same pixels; this
+// copy lets a pthost.exe on its own show the demo.
 PixelImage DemoSamplePicture();
 
 // The smallest canvas that holds a width x height picture turned by `angle`
@@ -25,7 +26,7 @@ struct DemoFit {
 };
 DemoFit DemoFitCanvas(double angle, int width, int height);
 
-// Runs the demo with the plug-in already loaded.  Writes NN-name.bmp files
+// Runs the demo with the plug-in already loaded.  Writes NN-name.png files
 // and overview.txt ("file<TAB>label" lines, in order) into `directory`.
 // Returns 0 when every method did what it should.
 int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream& out,

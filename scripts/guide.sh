@@ -6,7 +6,8 @@
 # round each new picture and the magenta mark on the centre of each turn.
 # The rotations' arguments are read from docs/guide.md itself (its picture
 # tables, and its recipes run for the rows of its recipe examples), by
-# guide_calls.
+# guide_calls.  Last, a screenshot of the rotation explorer page
+# (docs/explorer/index.html) in headless Chromium.
 #   bash scripts/guide.sh
 set -euo pipefail
 PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -28,16 +29,15 @@ font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 png_options=(-strip -define png:exclude-chunks=date,time)
 montage_options=(-font "$font" -pointsize 12 -geometry '+10+8' -background '#ececec')
 
-# The sample picture: the demo's built-in one, as the demo writes it.
-wine "$pthost" demo "$dll" "$work/demo" >/dev/null
-cp "$work/demo/00-original.bmp" "$work/sample.bmp"
+# The sample picture, the one the demo shows too.
+sample="$PT_ROOT/docs/sample.png"
 sample_w=120 sample_h=80
 
 # run NAME METHOD [ARGS...]: the method on the sample, into $work/NAME.bmp.
 run() {
   local name=$1; shift
   local log
-  log=$(wine "$pthost" run "$dll" "$work/sample.bmp" "$@" "$work/$name.bmp" | tr -d '\r')
+  log=$(wine "$pthost" run "$dll" "$sample" "$@" "$work/$name.bmp" | tr -d '\r')
   if ! grep -q "^written to" <<<"$log"; then
     echo "guide: $* gave no picture:" >&2
     echo "$log" >&2
@@ -82,7 +82,7 @@ centre_in_source() {
 }
 
 echo "== the sample picture"
-tile "$work/sample.bmp" "$pictures/sample.png" 2
+tile "$sample" "$pictures/sample.png" 2
 
 echo "== every method, before and after"
 calls=$(wine build/win32/tools/guide/guide_calls.exe "$PT_ROOT/docs/guide.md" | tr -d '\r')
@@ -100,7 +100,7 @@ for method in vor_FlipH vor_FlipV vor_Rotate90 vor_RotateRight vor_Rotate180 vor
     label="pic.$method(${args[0]}, ${args[1]}, ${args[2]}, ${args[3]},\n${args[4]}, ${args[5]}, ${args[6]}, &c${args[7]#0x})"
   fi
   run "$method" "$method" "${args[@]}"
-  tile "$work/sample.bmp" "$work/$method-before.png" 2
+  tile "$sample" "$work/$method-before.png" 2
   tile "$work/$method.bmp" "$work/$method-after.png" 2 "${mark[@]}"
   montage "${montage_options[@]}" -label "before" "$work/$method-before.png" \
     -label "after: $label" "$work/$method-after.png" -tile 2x1 "${png_options[@]}" \
@@ -133,7 +133,7 @@ while IFS=$'\t' read -r group label size arguments; do
       # A recipe's picture starts with the sample, the centre of its first
       # turn marked where it lies in the sample.
       read -r -a mark <<<"$(centre_in_source "${args[@]}")"
-      tile "$work/sample.bmp" "$work/$group-before.png" "$(group_scale "$group")" "${mark[@]}"
+      tile "$sample" "$work/$group-before.png" "$(group_scale "$group")" "${mark[@]}"
       tiles[$group]+="-label"$'\n'"before"$'\n'"$work/$group-before.png"$'\n'
     fi
   fi
@@ -154,3 +154,9 @@ for group in "${groups[@]}"; do
   echo "written: docs/guide/$group.png"
 done
 echo "written: docs/guide/sample.png and one before/after picture per method"
+
+echo "== the rotation explorer page, as it opens"
+(cd tests/explorer && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+node tests/explorer/shoot.mjs "$PT_ROOT" "$work/explorer.png"
+convert "$work/explorer.png" "${png_options[@]}" "$pictures/explorer.png"
+echo "written: docs/guide/explorer.png"

@@ -2,11 +2,12 @@
 # Installs what a fresh Debian 12 machine lacks for building and testing
 # PictureTransforms: the native and mingw-w64 compilers, Wine (32-bit),
 # CMake, GoogleTest's sources, Google Benchmark, OpenCV (benchmark peer),
-# clang's sanitizer/fuzzer runtime, ImageMagick (demo overview picture),
-# gnuplot and GNU time (performance chart and peak memory); for the
-# release: Xvfb (the low-colour screen tests), pandoc (the HTML guide),
-# zip, unzip and strip-nondeterminism (the zip), Chromium (the guide opened
-# in a browser).
+# clang's sanitizer/fuzzer runtime, ImageMagick (demo overview picture,
+# test pictures), Pillow and djpeg (test pictures and their known pixels),
+# gnuplot and GNU time (performance chart and peak memory), and for the
+# rotation explorer clang's wasm32 target libraries, lld, Chromium and Node;
+# for the release: Xvfb (the low-colour screen tests), pandoc (the HTML
+# guide), zip, unzip and strip-nondeterminism (the zip).
 # Packages already present are skipped; nothing is downloaded but Debian's
 # own packages.
 set -euo pipefail
@@ -17,11 +18,18 @@ packages=(
   wine wine32:i386
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  imagemagick fonts-dejavu-core
+  imagemagick fonts-dejavu-core python3-pil libjpeg-turbo-progs
   libopencv-dev
   gnuplot-nox time
-  xvfb xauth pandoc zip unzip strip-nondeterminism chromium
+  # the rotation explorer: the pixel core as WebAssembly, its page in Chromium
+  lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32
+  chromium
+  # the release: low-colour screens, the HTML guide, the zip
+  xvfb xauth pandoc zip unzip strip-nondeterminism
 )
+# Node and npm come with this kind of machine; Debian's when they do not.
+if ! command -v node >/dev/null; then packages+=(nodejs); fi
+if ! command -v npm >/dev/null; then packages+=(npm); fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

@@ -4,7 +4,9 @@
 #   rotation's libFuzzer target (scripts/fuzz.sh), the Win32 build under
 #   Wine against the real kernel32, GDI and USER (with the methods on real
 #   16- and 8-bit X screens under Xvfb), a second build of the DLL in
-#   another folder, and the release zip as a user gets it.
+#   another folder, the release zip as a user gets it, and the rotation
+#   explorer (its WebAssembly module under Node, its page in headless
+#   Chromium).
 set -euo pipefail
 PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$PT_ROOT"
@@ -35,8 +37,11 @@ bash scripts/fuzz.sh 5
 
 echo "== Win32 build, tests under Wine"
 pt_build win32
+echo "== WebAssembly build (the rotation explorer's module)"
+pt_build wasm
 echo "== layout: the build's targets against docs/architecture.md"
-python3 tools/layout/check_layout.py docs/architecture.md native:build/native win32:build/win32
+python3 tools/layout/check_layout.py docs/architecture.md native:build/native win32:build/win32 \
+  wasm:build/wasm
 trap pt_wine_stop EXIT
 pt_wine_start
 ctest --test-dir build/win32 -j "$(nproc)" --timeout 120 --output-on-failure
@@ -52,4 +57,7 @@ bash tests/scripts/reproducible_dll.sh
 echo "== the release zip, as a user gets it"
 bash scripts/release.sh
 bash tests/scripts/release_test.sh
+
+echo "== the rotation explorer: the pixel core as WebAssembly under Node, the page in Chromium"
+bash tests/explorer/run.sh
 echo "== all tests passed"

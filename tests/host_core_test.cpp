@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "host_cli.h"
+#include "host_command.h"
 #include "host_core.h"
 #include "memcheck.h"
 
@@ -305,20 +305,6 @@ TEST_F(HostTest, RefusesWhatIsNoPlugin) {
 
 // ---- pthost's command line ---------------------------------------------------
 
-struct CommandResult {
-  int code;
-  std::string out, err;
-};
-
-CommandResult RunCommand(std::vector<std::string> args) {
-  args.insert(args.begin(), "pthost");
-  std::vector<const char*> argv;
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  std::ostringstream out, err;
-  int code = HostCommandMain(int(argv.size()), argv.data(), out, err);
-  return CommandResult{code, out.str(), err.str()};
-}
-
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr) << path;
@@ -336,10 +322,9 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
   return bytes;
 }
 
-TEST(HostCommand, CopyWritesA24BitFileAndRefusesDamagedOnes) {
+TEST(HostCommand, CopyWritesA24BitFile) {
   std::string dir = ::testing::TempDir();
-  std::string good = dir + "pthost_good.bmp", bad = dir + "pthost_bad.bmp",
-              out = dir + "pthost_out.bmp";
+  std::string good = dir + "pthost_good.bmp", out = dir + "pthost_out.bmp";
   // A 32-bit top-down 1 x 2 file: top 0x010203, bottom 0x040506.
   std::vector<uint8_t> file = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
                                40, 0, 0, 0, 1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 1, 0, 32, 0,
@@ -357,19 +342,11 @@ TEST(HostCommand, CopyWritesA24BitFileAndRefusesDamagedOnes) {
                                          0x06, 0x05, 0x04, 0, 0x03, 0x02, 0x01, 0};
   EXPECT_EQ(ReadBytes(out), expected) << "bottom-up 24-bit rows";
 
-  file[28] = 16;  // an unsupported depth
-  WriteBytes(bad, file);
-  std::remove(out.c_str());
-  CommandResult refused = RunCommand({"copy", bad, out});
-  EXPECT_EQ(refused.code, 1);
-  EXPECT_EQ(refused.err, "pthost: " + bad + ": unsupported bit depth 16 (8, 24 and 32 bits are read)\n");
-  EXPECT_TRUE(ReadBytes(out).empty()) << "nothing written";
-
   CommandResult missing = RunCommand({"copy", dir + "pthost_missing.bmp", out});
   EXPECT_EQ(missing.code, 1);
-  EXPECT_EQ(missing.err, "pthost: " + dir + "pthost_missing.bmp: cannot open the file\n");
+  EXPECT_EQ(missing.err, "pthost: " + dir + "pthost_missing.bmp: not found\n");
   std::remove(good.c_str());
-  std::remove(bad.c_str());
+  std::remove(out.c_str());
 }
 
 TEST(HostCommand, InfoListsWhatThePluginRegistered) {
@@ -394,16 +371,19 @@ TEST(HostCommand, InfoListsWhatThePluginRegistered) {
 
 TEST(HostCommand, AnythingElseGetsTheUsage) {
   const std::vector<std::vector<std::string>> kWrong = {
-      {},         {"info"},           {"copy", "a.bmp"},         {"copy", "a", "b", "c"},
-      {"rotate", "x"}, {"run", "p.dll", "in.bmp"}, {"demo", "p.dll"}, {"demo", "a", "b", "c", "d"}};
+      {},         {"info"},           {"copy", "a.png"},         {"copy", "a", "b", "c"},
+      {"rotate", "x"}, {"run", "p.dll", "in.png"}, {"demo", "p.dll"}, {"demo", "a", "b", "c", "d"}};
   for (const auto& args : kWrong) {
     CommandResult result = RunCommand(args);
     EXPECT_EQ(result.code, 2);
     EXPECT_EQ(result.err,
               "usage: pthost info PLUGIN.dll\n"
-              "       pthost copy IN.bmp OUT.bmp\n"
-              "       pthost run PLUGIN.dll IN.bmp|nil METHOD [ARG...] [OUT.bmp]\n"
-              "       pthost demo PLUGIN.dll DIR [IN.bmp]\n");
+              "       pthost copy IN OUT\n"
+              "       pthost run PLUGIN.dll IN|nil METHOD [ARG...] [OUT]\n"
+              "       pthost demo PLUGIN.dll DIR [IN]\n"
+              "IN: any picture Windows' codecs read (PNG, JPEG, GIF, TIFF, BMP, ...), its first\n"
+              "    frame; transparent pixels are composited over white.\n"
+              "OUT: a 24-bit .png or .bmp file, by its extension.\n");
   }
 }
 

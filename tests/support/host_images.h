@@ -3,7 +3,7 @@
 #ifndef PT_TEST_HOST_IMAGES_H
 #define PT_TEST_HOST_IMAGES_H
 
-#include "bmp_file.h"
+#include "pixel_image.h"
 #include "pictures.h"
 
 inline PixelImage ImageOf(const Picture24& picture) {

@@ -131,7 +131,7 @@ def main(argv):
     for name, where, tree_words, deps in table:
         listed.add(name)
         in_trees = built.get(name, {})
-        want_trees = set(trees) if tree_words == "both" else {w.strip() for w in tree_words.split(",")}
+        want_trees = set(trees) if tree_words == "all" else {w.strip() for w in tree_words.split(",")}
         if set(in_trees) != want_trees & set(trees):
             problems.append(f"{name}: built in {sorted(in_trees) or 'no tree'}, "
                             f"the table says {tree_words}")

@@ -1,0 +1,574 @@
+// The rotation explorer: the page plays the REALbasic host for the
+// plug-in's pixel core (the WebAssembly module in explorer-data.js, made
+// from transform/ by scripts/explorer.sh).  It holds one picture, the eight
+// arguments of vor_Rotate and the view; every change runs the call again
+// and shows the result, the code line and the error value.
+'use strict';
+(function () {
+  // The page's own size limit, for the picture and the new picture: what a
+  // browser tab holds comfortably several times over (the rows in the
+  // module, their working copy, the canvases and their pixel copies).
+  const kLimitPixels = 16777216;
+  const kLimitSide = 16384;
+  // Space round the zoomed picture, in screen pixels, and the largest
+  // zoomed canvas side.
+  const kMargin = 24;
+  const kLargestCanvasSide = 8192;
+  const kZooms = [0.125, 0.25, 0.5, 1, 2, 3, 4, 6, 8, 12, 16];
+  const kRotationPi = 3.141592654;  // the plug-in's value, as the guide's recipes use it
+  const kTransFailed = -108;
+
+  const $ = (id) => document.getElementById(id);
+  const stride24 = (width) => 3 * width + (width & 3);
+  const rowBytesFit32 = (width, height) => 40 + stride24(width) * height <= 0xFFFFFFFF;
+
+  let pt = null;  // the module's exports
+  const state = {
+    picture: null,  // {width, height, name}
+    args: { Angle: 30, rCx: 1, rCy: 1, spL: 0, spT: 0, dpW: 1, dpH: 1, Bgc: 0xFFFFFF },
+    method: 'vor_Rotate',  // or one of the lossless methods
+    mode: -1,              // its mode for pt_transform
+    zoom: 3,
+    shown: null,           // {width, height} of the picture on the canvases, or null
+  };
+
+  // ---------------------------------------------------------------- module
+
+  function bytesFromBase64(text) {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  async function loadModule() {
+    // The module imports nothing: no system call is left in it.
+    const { instance } = await WebAssembly.instantiate(bytesFromBase64(PT_EXPLORER_DATA.module), {});
+    pt = instance.exports;
+    pt._initialize();
+  }
+
+  // Hands the picture (RGBA ImageData) to the module as 24-bit rows,
+  // bottom-up, blue green red, as the plug-in's working DIB holds them.
+  function setPicture(image, name) {
+    const rows = pt.pt_picture_new(image.width, image.height);
+    if (!rows) throw new Error(`no room for a picture of ${image.width} × ${image.height}`);
+    const memory = new Uint8Array(pt.memory.buffer);
+    const stride = stride24(image.width);
+    const data = image.data;
+    for (let y = 0; y < image.height; ++y) {
+      let out = rows + (image.height - 1 - y) * stride;
+      let at = y * image.width * 4;
+      for (let x = 0; x < image.width; ++x, out += 3, at += 4) {
+        memory[out] = data[at + 2];
+        memory[out + 1] = data[at + 1];
+        memory[out + 2] = data[at];
+      }
+    }
+    state.picture = { width: image.width, height: image.height, name };
+  }
+
+  // The module's last result as RGBA ImageData, or null for Nil.
+  function resultImage() {
+    const rows = pt.pt_result_rows();
+    if (!rows) return null;
+    const width = pt.pt_result_width(), height = pt.pt_result_height();
+    if (width === 0 || height === 0) return { width, height, empty: true };
+    const memory = new Uint8Array(pt.memory.buffer);
+    const image = new ImageData(width, height);
+    const data = image.data;
+    const stride = stride24(width);
+    for (let y = 0; y < height; ++y) {
+      let at = rows + (height - 1 - y) * stride;
+      let out = y * width * 4;
+      for (let x = 0; x < width; ++x, at += 3, out += 4) {
+        data[out] = memory[at + 2];
+        data[out + 1] = memory[at + 1];
+        data[out + 2] = memory[at];
+        data[out + 3] = 255;
+      }
+    }
+    return image;
+  }
+
+  // ---------------------------------------------------------------- pictures
+
+  // Decodes a picture file as the browser does, without colour conversion;
+  // transparency is laid on white.  A one-line reason when it cannot.
+  async function decode(blob) {
+    let bitmap;
+    try {
+      bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    } catch (error) {
+      throw new Error('this browser cannot decode that file as a picture');
+    }
+    const { width, height } = bitmap;
+    if (width > kLimitSide || height > kLimitSide || width * height > kLimitPixels) {
+      bitmap.close();
+      throw new Error(`${width} × ${height} is beyond this page's limit (see below)`);
+    }
+    const canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    const context = canvas.getContext('2d', { willReadFrequently: true });
+    context.fillStyle = '#ffffff';
+    context.fillRect(0, 0, width, height);
+    context.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    return context.getImageData(0, 0, width, height);
+  }
+
+  async function openPicture(blob, name) {
+    try {
+      const image = await decode(blob);
+      setPicture(image, name);
+      $('notice').textContent = '';
+      $('picture-info').textContent = `pic: ${name}, ${image.width} × ${image.height} pixels`;
+      applyRecipe('fit');
+    } catch (error) {
+      $('notice').textContent = `Cannot open ${name}: ${error.message}.`;
+    }
+  }
+
+  // ---------------------------------------------------------------- recipes
+
+  // The guide's four recipes (docs/guide.md, "Recipes"), for the current
+  // picture and angle.
+  function recipeArguments(name) {
+    const w = state.picture.width, h = state.picture.height;
+    const a = state.args.Angle;
+    const bgc = state.args.Bgc;
+    const number = (id) => Math.trunc(Number($(id).value) || 0);
+    switch (name) {
+      case 'middle':
+        return { Angle: a, rCx: (w + 1) / 2, rCy: (h + 1) / 2, spL: 0, spT: 0, dpW: w, dpH: h, Bgc: bgc };
+      case 'fit': {
+        const t = a * kRotationPi / 180;
+        const bw = Math.abs(w * Math.cos(t)) + Math.abs(h * Math.sin(t));
+        const bh = Math.abs(w * Math.sin(t)) + Math.abs(h * Math.cos(t));
+        const dw = w + 2 * Math.ceil((bw - w) / 2 + 1);
+        const dh = h + 2 * Math.ceil((bh - h) / 2 + 1);
+        return { Angle: a, rCx: (dw + 1) / 2, rCy: (dh + 1) / 2, spL: Math.trunc((dw - w) / 2),
+                 spT: Math.trunc((dh - h) / 2), dpW: dw, dpH: dh, Bgc: bgc };
+      }
+      case 'pixel': {
+        const x = number('pixel-x'), y = number('pixel-y');
+        return { Angle: a, rCx: x + 1, rCy: h - y, spL: 0, spT: 0, dpW: w, dpH: h, Bgc: bgc };
+      }
+      default: {  // offset
+        const x = number('offset-x'), y = number('offset-y');
+        const cw = number('offset-cw'), ch = number('offset-ch');
+        return { Angle: 0, rCx: 1, rCy: 1, spL: cw - w - x, spT: y, dpW: cw, dpH: ch, Bgc: bgc };
+      }
+    }
+  }
+
+  function applyRecipe(name) {
+    state.args = recipeArguments(name);
+    state.method = 'vor_Rotate';
+    state.zoom = bestZoom(state.args.dpW, state.args.dpH);
+    showArguments();
+    render();
+  }
+
+  // ---------------------------------------------------------------- fields
+
+  const kDoubleFields = ['Angle', 'rCx', 'rCy'];
+  const kIntegerFields = ['spL', 'spT', 'dpW', 'dpH'];
+
+  // A field's exact value, or null when it holds none the plug-in takes.
+  function parseField(name, text) {
+    if (text.trim() === '') return null;
+    const value = Number(text);
+    if (!Number.isFinite(value)) return null;
+    if (kIntegerFields.includes(name) &&
+        (!Number.isInteger(value) || value < -2147483648 || value > 2147483647)) {
+      return null;
+    }
+    return value + 0;  // no negative zero
+  }
+
+  function parseColor(text) {
+    const match = /^\s*(?:&c|&h|#|0x)?([0-9a-f]{6})\s*$/i.exec(text);
+    return match ? parseInt(match[1], 16) : null;
+  }
+
+  const hex6 = (value) => value.toString(16).toUpperCase().padStart(6, '0');
+
+  function showArguments() {
+    for (const name of [...kDoubleFields, ...kIntegerFields]) {
+      const field = $(name);
+      if (parseField(name, field.value) !== state.args[name]) field.value = String(state.args[name]);
+      field.classList.remove('invalid');
+    }
+    if (parseColor($('Bgc').value) !== state.args.Bgc) $('Bgc').value = `&c${hex6(state.args.Bgc)}`;
+    $('Bgc').classList.remove('invalid');
+    $('Bgc-picker').value = `#${hex6(state.args.Bgc).toLowerCase()}`;
+    showDial();
+  }
+
+  function setArgument(name, value) {
+    state.args[name] = value;
+    state.method = 'vor_Rotate';
+    if (name === 'dpW' || name === 'dpH') state.zoom = fittingZoom(state.zoom);
+    render();
+  }
+
+  function bindFields() {
+    for (const name of [...kDoubleFields, ...kIntegerFields]) {
+      const field = $(name);
+      field.addEventListener('input', () => {
+        const value = parseField(name, field.value);
+        field.classList.toggle('invalid', value === null);
+        if (value !== null) {
+          setArgument(name, value);
+          if (name === 'Angle') showDial();
+        }
+      });
+    }
+    $('Bgc').addEventListener('input', () => {
+      const value = parseColor($('Bgc').value);
+      $('Bgc').classList.toggle('invalid', value === null);
+      if (value !== null) {
+        $('Bgc-picker').value = `#${hex6(value).toLowerCase()}`;
+        setArgument('Bgc', value);
+      }
+    });
+    $('Bgc-picker').addEventListener('input', () => {
+      const value = parseInt($('Bgc-picker').value.slice(1), 16);
+      $('Bgc').value = `&c${hex6(value)}`;
+      $('Bgc').classList.remove('invalid');
+      setArgument('Bgc', value);
+    });
+  }
+
+  // ---------------------------------------------------------------- dial
+
+  function showDial() {
+    const radians = (state.args.Angle % 360) * Math.PI / 180;
+    const x = 34 * Math.sin(radians), y = -34 * Math.cos(radians);
+    $('hand').setAttribute('x2', x.toFixed(2));
+    $('hand').setAttribute('y2', y.toFixed(2));
+    $('knob').setAttribute('cx', x.toFixed(2));
+    $('knob').setAttribute('cy', y.toFixed(2));
+    $('dial').setAttribute('aria-valuenow', String(state.args.Angle));
+  }
+
+  function bindDial() {
+    const dial = $('dial');
+    const ticks = [];
+    for (let degrees = 0; degrees < 360; degrees += 30) {
+      const r = degrees * Math.PI / 180, inner = degrees % 90 ? 38 : 35;
+      ticks.push(`<line x1="${(inner * Math.sin(r)).toFixed(2)}" y1="${(-inner * Math.cos(r)).toFixed(2)}" ` +
+                 `x2="${(42 * Math.sin(r)).toFixed(2)}" y2="${(-42 * Math.cos(r)).toFixed(2)}" stroke="#9aa3b2"/>`);
+    }
+    $('ticks').innerHTML = ticks.join('');
+    const turn = (event) => {
+      const box = dial.getBoundingClientRect();
+      const dx = event.clientX - (box.left + box.width / 2);
+      const dy = event.clientY - (box.top + box.height / 2);
+      if (dx === 0 && dy === 0) return;
+      const step = event.shiftKey ? 15 : 1;
+      let degrees = Math.round(Math.atan2(dx, -dy) * 180 / Math.PI / step) * step;
+      if (degrees <= -180) degrees += 360;
+      state.args.Angle = degrees + 0;
+      state.method = 'vor_Rotate';
+      showArguments();
+      render();
+    };
+    dial.addEventListener('pointerdown', (event) => {
+      dial.setPointerCapture(event.pointerId);
+      turn(event);
+    });
+    dial.addEventListener('pointermove', (event) => {
+      if (dial.hasPointerCapture(event.pointerId)) turn(event);
+    });
+    dial.addEventListener('keydown', (event) => {
+      const change = { ArrowRight: 1, ArrowUp: 1, ArrowLeft: -1, ArrowDown: -1 }[event.key];
+      if (!change) return;
+      event.preventDefault();
+      state.args.Angle = state.args.Angle + change * (event.shiftKey ? 15 : 1);
+      state.method = 'vor_Rotate';
+      showArguments();
+      render();
+    });
+  }
+
+  // ---------------------------------------------------------------- zoom
+
+  const zoomAllowed = (zoom, width, height) =>
+    width * zoom + 2 * kMargin <= kLargestCanvasSide && height * zoom + 2 * kMargin <= kLargestCanvasSide;
+
+  // The largest zoom that shows the new picture in about 640 × 560.
+  function bestZoom(width, height) {
+    let best = kZooms[0];
+    for (const zoom of kZooms) {
+      if (width * zoom <= 640 && height * zoom <= 560 && zoomAllowed(zoom, width, height)) best = zoom;
+    }
+    return best;
+  }
+
+  // The zoom kept, or the largest allowed below it.
+  function fittingZoom(zoom) {
+    const { dpW, dpH } = state.args;
+    let fitting = kZooms[0];
+    for (const z of kZooms) if (z <= zoom && zoomAllowed(z, Math.max(dpW, 1), Math.max(dpH, 1))) fitting = z;
+    return fitting;
+  }
+
+  function showZoomChoices(width, height) {
+    const select = $('zoom');
+    const options = kZooms.filter((zoom) => zoomAllowed(zoom, width, height) || zoom === kZooms[0]);
+    select.innerHTML = options.map((zoom) =>
+      `<option value="${zoom}"${zoom === state.zoom ? ' selected' : ''}>${zoom >= 1 ? `× ${zoom}` : `1 : ${1 / zoom}`}</option>`).join('');
+  }
+
+  // ---------------------------------------------------------------- the call
+
+  function realbasicNumber(value) {
+    return String(value).replace('e+', 'e');
+  }
+
+  function codeLine() {
+    if (state.method !== 'vor_Rotate') return `p = pic.${state.method}`;
+    const a = state.args;
+    return `p = pic.vor_Rotate(${realbasicNumber(a.Angle)}, ${realbasicNumber(a.rCx)}, ` +
+           `${realbasicNumber(a.rCy)}, ${a.spL}, ${a.spT}, ${a.dpW}, ${a.dpH}, &c${hex6(a.Bgc)})`;
+  }
+
+  const megabytes = (bytes) => bytes >= 1e9 ? `${(bytes / 1e9).toFixed(1)} GB` : `${Math.ceil(bytes / 1e6)} MB`;
+
+  // Runs the call; gives what to say and the picture to show (or null).
+  function runCall() {
+    if (state.method !== 'vor_Rotate') {
+      pt.pt_transform(state.mode);
+      return { image: resultImage(), error: pt.pt_error() };
+    }
+    const a = state.args;
+    const bytes = 40 + stride24(Math.max(a.dpW, 0)) * Math.max(a.dpH, 0);
+    if (a.dpW >= 0 && a.dpH >= 0 && rowBytesFit32(a.dpW, a.dpH) &&
+        (a.dpW > kLimitSide || a.dpH > kLimitSide || a.dpW * a.dpH > kLimitPixels)) {
+      return { beyondLimit: true, bytes };
+    }
+    pt.pt_rotate(a.Angle, a.rCx, a.rCy, a.spL, a.spT, a.dpW, a.dpH, a.Bgc);
+    return { image: resultImage(), error: pt.pt_error(), bytes };
+  }
+
+  // Why the plug-in gives Nil, in words.
+  function nilReason(outcome) {
+    const a = state.args;
+    if (state.method !== 'vor_Rotate') return 'there is no memory for the new picture';
+    if (a.dpW < 0 || a.dpH < 0) return 'the new picture cannot be made: its width or height is below 0';
+    if (!rowBytesFit32(a.dpW, a.dpH)) {
+      return `the new picture cannot be made: ${a.dpW} × ${a.dpH} pixels need ${megabytes(outcome.bytes)}, ` +
+             'more than a 32-bit Windows program can hold';
+    }
+    return 'there is no memory for the new picture';
+  }
+
+  function render() {
+    if (!pt || !state.picture) return;
+    $('code').textContent = codeLine();
+    const outcome = runCall();
+    const status = $('status');
+    status.classList.remove('nil');
+    let image = null;
+    if (outcome.beyondLimit) {
+      const a = state.args;
+      status.textContent = `Not shown: ${a.dpW} × ${a.dpH} is beyond this page's limit (below). ` +
+        `In REALbasic the call gives the new picture when the program finds ${megabytes(outcome.bytes)} for it, ` +
+        `else Nil with vor_GetImageTransError ${kTransFailed}.`;
+    } else if (!outcome.image) {
+      status.classList.add('nil');
+      status.textContent = `p is Nil; vor_GetImageTransError ${outcome.error}: ${nilReason(outcome)}.`;
+    } else if (outcome.image.empty) {
+      status.textContent = `An empty picture, ${outcome.image.width} × ${outcome.image.height}; ` +
+        `vor_GetImageTransError ${outcome.error}. REALbasic may turn it down: the call then gives Nil ` +
+        'and the error value stays 0.';
+    } else {
+      image = outcome.image;
+      status.textContent = `New picture ${image.width} × ${image.height} pixels; ` +
+        `vor_GetImageTransError ${outcome.error}.`;
+    }
+    draw(image);
+  }
+
+  // ---------------------------------------------------------------- views
+
+  function draw(image) {
+    const actual = $('actual'), zoomed = $('zoomed');
+    const rotation = state.method === 'vor_Rotate';
+    $('marker').hidden = $('corner').hidden = !(image && rotation);
+    state.shown = image ? { width: image.width, height: image.height } : null;
+    if (!image) {
+      actual.width = actual.height = 1;
+      zoomed.width = zoomed.height = 1;
+      actual.getContext('2d').clearRect(0, 0, 1, 1);
+      zoomed.getContext('2d').clearRect(0, 0, 1, 1);
+      showZoomChoices(1, 1);
+      return;
+    }
+    actual.width = image.width;
+    actual.height = image.height;
+    actual.getContext('2d').putImageData(image, 0, 0);
+
+    state.zoom = rotation ? fittingZoom(state.zoom) : bestZoom(image.width, image.height);
+    const zoom = state.zoom;
+    showZoomChoices(image.width, image.height);
+    zoomed.width = Math.ceil(image.width * zoom) + 2 * kMargin;
+    zoomed.height = Math.ceil(image.height * zoom) + 2 * kMargin;
+    const context = zoomed.getContext('2d');
+    context.imageSmoothingEnabled = false;
+    context.drawImage(actual, kMargin, kMargin, image.width * zoom, image.height * zoom);
+    context.strokeStyle = '#9aa3b2';
+    context.lineWidth = 1;
+    context.strokeRect(kMargin - 0.5, kMargin - 0.5, image.width * zoom + 1, image.height * zoom + 1);
+    if (rotation) drawGuides(context, zoom);
+  }
+
+  // Screen position on the zoomed canvas of a point of the new picture
+  // (screen coordinates, pixel centres at whole numbers).
+  const onCanvas = (x, zoom) => kMargin + (x + 0.5) * zoom;
+
+  // The picture's place before the turn (dashed) and after it, and the
+  // centre marker and the corner handle.
+  function drawGuides(context, zoom) {
+    const a = state.args, w = state.picture.width, h = state.picture.height;
+    const left = a.dpW - w - a.spL - 0.5, top = a.spT - 0.5;
+    const cx = a.rCx - 1, cy = a.dpH - a.rCy;
+    const t = a.Angle * kRotationPi / 180, c = Math.cos(t), s = Math.sin(t);
+    const corners = [[left, top], [left + w, top], [left + w, top + h], [left, top + h]];
+    context.save();
+    context.lineWidth = 1;
+    context.setLineDash([4, 4]);
+    context.strokeStyle = 'rgba(60, 70, 90, 0.55)';
+    context.beginPath();
+    corners.forEach(([x, y], i) => context[i ? 'lineTo' : 'moveTo'](onCanvas(x, zoom), onCanvas(y, zoom)));
+    context.closePath();
+    context.stroke();
+    context.setLineDash([]);
+    context.strokeStyle = 'rgba(47, 95, 179, 0.8)';
+    context.beginPath();
+    corners.forEach(([x, y], i) => {
+      const dx = x - cx, dy = y - cy;
+      context[i ? 'lineTo' : 'moveTo'](onCanvas(cx + dx * c - dy * s, zoom), onCanvas(cy + dx * s + dy * c, zoom));
+    });
+    context.closePath();
+    context.stroke();
+    context.restore();
+
+    const canvas = $('zoomed');
+    const clamp = (v, high) => Math.min(Math.max(v, 0), high);
+    const marker = $('marker');
+    const mx = onCanvas(cx, zoom), my = onCanvas(cy, zoom);
+    marker.style.left = `${clamp(mx, canvas.width)}px`;
+    marker.style.top = `${clamp(my, canvas.height)}px`;
+    marker.style.opacity = mx === clamp(mx, canvas.width) && my === clamp(my, canvas.height) ? '1' : '0.45';
+    const corner = $('corner');
+    corner.style.left = `${kMargin + a.dpW * zoom}px`;
+    corner.style.top = `${kMargin + a.dpH * zoom}px`;
+  }
+
+  // ---------------------------------------------------------------- drags
+
+  // A drag of `element`: `change(start, dx, dy)` gets the arguments at the
+  // start and the distance dragged in pixels of the new picture.
+  function bindDrag(element, accepts, change) {
+    let drag = null;
+    element.addEventListener('pointerdown', (event) => {
+      if (state.method !== 'vor_Rotate' || !state.shown || !accepts(event)) return;
+      event.preventDefault();
+      event.stopPropagation();
+      element.setPointerCapture(event.pointerId);
+      drag = { x: event.clientX, y: event.clientY, zoom: state.zoom, args: { ...state.args } };
+    });
+    element.addEventListener('pointermove', (event) => {
+      if (!drag || !element.hasPointerCapture(event.pointerId)) return;
+      const dx = (event.clientX - drag.x) / drag.zoom, dy = (event.clientY - drag.y) / drag.zoom;
+      state.args = { ...drag.args, ...change(drag.args, dx, dy) };
+      state.zoom = fittingZoom(drag.zoom);
+      showArguments();
+      render();
+    });
+    const end = () => { drag = null; };
+    element.addEventListener('pointerup', end);
+    element.addEventListener('pointercancel', end);
+  }
+
+  const half = (value) => Math.round(value * 2) / 2 + 0;
+  const whole = (value) => Math.round(value) + 0;
+
+  function bindDrags() {
+    // The centre: rCx grows rightward, rCy upward, in half pixels.
+    bindDrag($('marker'), () => true, (start, dx, dy) =>
+      ({ rCx: start.rCx + half(dx), rCy: start.rCy - half(dy) }));
+    // The size: the bottom-right corner.
+    bindDrag($('corner'), () => true, (start, dx, dy) =>
+      ({ dpW: Math.max(1, start.dpW + whole(dx)), dpH: Math.max(1, start.dpH + whole(dy)) }));
+    // The placement: spL grows leftward, spT downward.
+    bindDrag($('zoomed'), () => true, (start, dx, dy) =>
+      ({ spL: start.spL - whole(dx), spT: start.spT + whole(dy) }));
+  }
+
+  // ---------------------------------------------------------------- start
+
+  function bindButtons() {
+    for (const name of ['middle', 'fit', 'pixel', 'offset']) {
+      $(`recipe-${name}`).addEventListener('click', () => applyRecipe(name));
+    }
+    for (const button of document.querySelectorAll('.lossless button')) {
+      button.addEventListener('click', () => {
+        state.method = button.dataset.method;
+        state.mode = Number(button.dataset.mode);
+        render();
+      });
+    }
+    $('zoom').addEventListener('change', () => {
+      state.zoom = Number($('zoom').value);
+      render();
+    });
+    $('use-sample').addEventListener('click', () => openSample());
+    $('open').addEventListener('click', () => $('file').click());
+    $('file').addEventListener('change', () => {
+      const file = $('file').files[0];
+      if (file) openPicture(file, file.name);
+      $('file').value = '';
+    });
+    $('copy').addEventListener('click', async () => {
+      const text = $('code').textContent;
+      try {
+        await navigator.clipboard.writeText(text);
+      } catch (error) {
+        const range = document.createRange();
+        range.selectNodeContents($('code'));
+        getSelection().removeAllRanges();
+        getSelection().addRange(range);
+        document.execCommand('copy');
+      }
+      $('copy').textContent = 'Copied';
+      setTimeout(() => { $('copy').textContent = 'Copy'; }, 1200);
+    });
+  }
+
+  function openSample() {
+    const blob = new Blob([bytesFromBase64(PT_EXPLORER_DATA.sample)], { type: 'image/png' });
+    return openPicture(blob, 'the sample picture (docs/sample.png)');
+  }
+
+  async function start() {
+    bindFields();
+    bindDial();
+    bindDrags();
+    bindButtons();
+    try {
+      await loadModule();
+    } catch (error) {
+      $('status').textContent = `The pixel core did not load: ${error.message}.`;
+      return;
+    }
+    await openSample();
+    document.body.dataset.ready = 'yes';
+  }
+
+  start();
+})();

@@ -1,0 +1,24 @@
+// The substitute host's picture in memory, and the largest it holds.
+// Portable: no Windows calls.
+#ifndef PT_PIXEL_IMAGE_H
+#define PT_PIXEL_IMAGE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// width x height pixels in screen order (top row first), each 0xRRGGBB.
+// As little-endian words the pixels are exactly 32-bit BGRX rows.
+struct PixelImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t at(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// Each side fits the host's 16-bit rectangles, and the pixels (256 MiB at
+// most) stay well inside a 32-bit address space.
+constexpr int32_t kHostMaxSide = 32767;
+constexpr uint64_t kHostMaxPixels = uint64_t{1} << 26;
+
+#endif  // PT_PIXEL_IMAGE_H

@@ -1,0 +1,265 @@
+// The explorer page as a user meets it: docs/explorer/index.html opened
+// from file:// in Debian's Chromium with the network off.  It sets the
+// arguments through the page's controls and compares the 1:1 canvas with
+// pictures made outside the browser, checks the REALbasic line, each recipe
+// button against the guide's worked examples, the drags, the lossless
+// buttons and what the page says for calls the plug-in refuses.
+//   node tests/explorer/page.mjs ROOT OUT_DIR
+// OUT_DIR holds sample.bmp (docs/sample.png as a 24-bit file) and the
+// expected results: native-*.bmp from the native build, dll-*.bmp from the
+// DLL under Wine (scripts: tests/explorer/run.sh).
+import { readFileSync, existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { openPage, pageUrl } from './browser.mjs';
+
+const [root, outDir] = process.argv.slice(2);
+if (!root || !outDir) {
+  console.error('usage: node page.mjs ROOT OUT_DIR');
+  process.exit(2);
+}
+
+let failures = 0;
+function check(ok, what, detail = '') {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${!ok && detail ? `: ${detail}` : ''}`);
+  if (!ok) ++failures;
+}
+
+// A 24-bit bottom-up .bmp as RGBA rows, top row first.
+function readBmp(path) {
+  const bytes = readFileSync(path);
+  const offset = bytes.readUInt32LE(10), width = bytes.readInt32LE(18), height = bytes.readInt32LE(22);
+  if (bytes.readUInt16LE(28) !== 24 || height <= 0) throw new Error(`${path}: not a 24-bit bottom-up file`);
+  const stride = (3 * width + 3) & ~3;
+  const data = new Uint8Array(width * height * 4);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const at = offset + (height - 1 - y) * stride + 3 * x, out = 4 * (y * width + x);
+      data[out] = bytes[at + 2];
+      data[out + 1] = bytes[at + 1];
+      data[out + 2] = bytes[at];
+      data[out + 3] = 255;
+    }
+  }
+  return { width, height, data };
+}
+
+// The mirror image, left to right, of an RGBA picture.
+function mirrored(image) {
+  const { width, height, data } = image;
+  const out = new Uint8Array(data.length);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const from = 4 * (y * width + x), to = 4 * (y * width + width - 1 - x);
+      out.set(data.subarray(from, from + 4), to);
+    }
+  }
+  return { width, height, data: out };
+}
+
+// The quarter turn clockwise of an RGBA picture.
+function turned90(image) {
+  const { width, height, data } = image;
+  const out = new Uint8Array(data.length);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const to = 4 * (x * height + (height - 1 - y));
+      out.set(data.subarray(4 * (y * width + x), 4 * (y * width + x) + 4), to);
+    }
+  }
+  return { width: height, height: width, data: out };
+}
+
+async function shownPixels(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('actual');
+    const image = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    return { width: image.width, height: image.height, data: Array.from(image.data) };
+  });
+}
+
+function comparePixels(shown, expected, what) {
+  if (shown.width !== expected.width || shown.height !== expected.height) {
+    check(false, what, `${shown.width} x ${shown.height} shown, ${expected.width} x ${expected.height} expected`);
+    return;
+  }
+  let differing = 0, first = '';
+  for (let i = 0; i < expected.data.length; i += 4) {
+    for (let k = 0; k < 3; ++k) {
+      if (shown.data[i + k] !== expected.data[i + k]) {
+        if (!differing) first = ` (first at pixel ${i / 4 % expected.width}, ${Math.floor(i / 4 / expected.width)})`;
+        ++differing;
+        break;
+      }
+    }
+  }
+  check(differing === 0, what, `${differing} of ${expected.width * expected.height} pixels differ${first}`);
+}
+
+const code = (page) => page.locator('#code').textContent();
+const status = (page) => page.locator('#status').textContent();
+
+// Types into a field as a user does: everything selected, the new text typed.
+async function setField(page, id, value) {
+  await page.fill(`#${id}`, String(value));
+}
+
+// The worked examples of the guide's recipes: recipe, inputs, call.
+function guideRecipeExamples() {
+  const guide = readFileSync(join(root, 'docs/guide.md'), 'utf8');
+  const marker = guide.indexOf('<!-- checked: recipe examples -->');
+  if (marker < 0) throw new Error('docs/guide.md has no recipe examples table');
+  const rows = guide.slice(marker).split('\n').slice(1);
+  const examples = [];
+  for (const line of rows.slice(2)) {
+    if (!line.startsWith('|')) break;
+    const cells = line.split('|').slice(1, -1).map((cell) => cell.trim());
+    const inputs = {};
+    for (const pair of cells[2].split(',')) {
+      const [name, value] = pair.split('=').map((part) => part.trim());
+      inputs[name] = value;
+    }
+    examples.push({ recipe: cells[0], picture: cells[1], inputs, call: cells[3].replace(/`/g, '') });
+  }
+  return examples;
+}
+
+async function drag(page, selector, from, dx, dy) {
+  const box = await page.locator(selector).boundingBox();
+  const x = box.x + (from === 'centre' ? box.width / 2 : from.x);
+  const y = box.y + (from === 'centre' ? box.height / 2 : from.y);
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + dx / 2, y + dy / 2, { steps: 3 });
+  await page.mouse.move(x + dx, y + dy, { steps: 3 });
+  await page.mouse.up();
+}
+
+const { browser, page, requests, problems } = await openPage(pageUrl(root));
+try {
+  const sample = readBmp(join(outDir, 'sample.bmp'));
+
+  // Loading: nothing but the page's own files, no errors.
+  check(requests.length > 0 && requests.every((address) => address.startsWith('file:')),
+        'the page loads only file:// addresses with the network off', requests.join(' '));
+  check(requests.length === 3, 'the page loads itself and its two scripts, nothing else', requests.join(' '));
+
+  // The guide's example, through the controls: another angle first, then
+  // 30 and the "fit" button.
+  await setField(page, 'Angle', 17);
+  check((await code(page)).startsWith('p = pic.vor_Rotate(17, '), 'the Angle field reaches the code line');
+  await setField(page, 'Angle', 30);
+  await page.click('#recipe-fit');
+  const fit30 = 'p = pic.vor_Rotate(30, 73.5, 66.5, 13, 26, 146, 132, &cFFFFFF)';
+  check((await code(page)) === fit30, 'fit at 30 degrees: the REALbasic line', await code(page));
+  check((await status(page)).includes('146 × 132') && (await status(page)).includes('vor_GetImageTransError 0'),
+        'fit at 30 degrees: the status line', await status(page));
+  const shownFit = await shownPixels(page);
+  comparePixels(shownFit, readBmp(join(outDir, 'native-fit30.bmp')), 'fit at 30 degrees: pixels equal the native build\'s');
+  if (existsSync(join(outDir, 'dll-fit30.bmp'))) {
+    comparePixels(shownFit, readBmp(join(outDir, 'dll-fit30.bmp')), 'fit at 30 degrees: pixels equal the DLL\'s under Wine');
+  }
+
+  // Every argument through its own field, the colour as a REALbasic literal.
+  const fields = { Angle: 200, rCx: 72.5, rCy: 60.5, spL: 12, spT: 20, dpW: 144, dpH: 120, Bgc: '&c3366CC' };
+  for (const [id, value] of Object.entries(fields)) await setField(page, id, value);
+  check((await code(page)) === 'p = pic.vor_Rotate(200, 72.5, 60.5, 12, 20, 144, 120, &c3366CC)',
+        'each field reaches the code line', await code(page));
+  comparePixels(await shownPixels(page), readBmp(join(outDir, 'native-fields.bmp')),
+                'arguments typed into the fields: pixels equal the native build\'s');
+  await setField(page, 'Bgc', '&cFFFFFF');
+
+  // Each recipe button against the guide's worked examples.
+  const examples = guideRecipeExamples();
+  check(examples.length >= 4 && ['middle', 'fit', 'pixel', 'offset'].every((r) => examples.some((e) => e.recipe === r)),
+        'the guide has worked examples of all four recipes', JSON.stringify(examples.map((e) => e.recipe)));
+  for (const example of examples) {
+    const { a, x, y, cw, ch } = example.inputs;
+    if (a !== undefined) await setField(page, 'Angle', a);
+    if (example.recipe === 'pixel') {
+      await setField(page, 'pixel-x', x);
+      await setField(page, 'pixel-y', y);
+    }
+    if (example.recipe === 'offset') {
+      await setField(page, 'offset-x', x);
+      await setField(page, 'offset-y', y);
+      await setField(page, 'offset-cw', cw);
+      await setField(page, 'offset-ch', ch);
+    }
+    await page.click(`#recipe-${example.recipe}`);
+    const line = await code(page);
+    check(line === `p = ${example.call}`, `recipe ${example.recipe} (${Object.entries(example.inputs).map(([k, v]) => `${k} = ${v}`).join(', ')})`,
+          `page: ${line}; guide: ${example.call}`);
+  }
+
+  // Drags, at zoom 4: screen distance / 4 picture pixels, in the plug-in's
+  // frames (rCy grows upward, spL leftward).
+  await setField(page, 'Angle', 30);
+  await page.click('#recipe-fit');
+  await page.selectOption('#zoom', '4');
+  await drag(page, '#marker', 'centre', 40, -24);
+  check((await code(page)) === 'p = pic.vor_Rotate(30, 83.5, 72.5, 13, 26, 146, 132, &cFFFFFF)',
+        'dragging the centre marker 40 right, 24 up at zoom 4: rCx + 10, rCy + 6', await code(page));
+  check(await page.inputValue('#rCx') === '83.5' && await page.inputValue('#rCy') === '72.5',
+        'the drag shows in the rCx and rCy fields');
+  await drag(page, '#marker', 'centre', -6, 10);
+  check((await code(page)).startsWith('p = pic.vor_Rotate(30, 82, 70, '),
+        'dragging it 6 left, 10 down: rCx - 1.5, rCy - 2.5 (half pixels)', await code(page));
+  await drag(page, '#zoomed', { x: 300, y: 250 }, -32, 16);
+  check((await code(page)) === 'p = pic.vor_Rotate(30, 82, 70, 21, 30, 146, 132, &cFFFFFF)',
+        'dragging the picture 32 left, 16 down: spL + 8, spT + 4', await code(page));
+  await drag(page, '#corner', 'centre', 48, 20);
+  check((await code(page)) === 'p = pic.vor_Rotate(30, 82, 70, 21, 30, 158, 137, &cFFFFFF)',
+        'dragging the corner 48 right, 20 down: dpW + 12, dpH + 5', await code(page));
+
+  // The lossless methods.
+  await page.click('button[data-method="vor_Rotate90"]');
+  check((await code(page)) === 'p = pic.vor_Rotate90', 'vor_Rotate90 button: the code line', await code(page));
+  comparePixels(await shownPixels(page), turned90(sample), 'vor_Rotate90: the sample turned, pixel for pixel');
+  await page.click('button[data-method="vor_FlipH"]');
+  check((await code(page)) === 'p = pic.vor_FlipH' && (await status(page)).includes('120 × 80'),
+        'vor_FlipH button: the code line and size', `${await code(page)} / ${await status(page)}`);
+
+  // What the plug-in gives for sizes it refuses, and the page's limit.
+  const cases = [
+    [-1, 80, ['Nil', '-108', 'below 0']],
+    [40000, 40000, ['Nil', '-108', 'more than a 32-bit']],
+    [5000, 5000, ['beyond this page\'s limit', '-108']],
+    [0, 80, ['empty picture', 'vor_GetImageTransError 0']],
+  ];
+  await page.click('#recipe-middle');
+  for (const [w, h, words] of cases) {
+    await setField(page, 'dpW', w);
+    await setField(page, 'dpH', h);
+    const said = await status(page);
+    check(words.every((word) => said.includes(word)), `dpW ${w}, dpH ${h}: the page says ${words.join(', ')}`, said);
+    check((await code(page)).includes(`, ${w}, ${h}, &cFFFFFF)`), `dpW ${w}, dpH ${h}: still in the code line`);
+  }
+
+  // A picture of the user's own, opened through the file field: decoded
+  // without colour conversion (the "offset" recipe into a picture of its
+  // own size, at angle 0, gives it back unchanged); a file that is no
+  // picture gets a one-line reason and leaves the picture as it was.
+  await page.setInputFiles('#file', join(outDir, 'user.png'));
+  await page.waitForFunction(() => document.getElementById('picture-info').textContent.includes('user.png'));
+  for (const [id, value] of [['offset-x', 0], ['offset-y', 0], ['offset-cw', 120], ['offset-ch', 80]]) {
+    await setField(page, id, value);
+  }
+  await page.click('#recipe-offset');
+  check((await code(page)) === 'p = pic.vor_Rotate(0, 1, 1, 0, 0, 120, 80, &cFFFFFF)',
+        'a picture of your own: the offset recipe for its size', await code(page));
+  comparePixels(await shownPixels(page), mirrored(sample), 'a picture of your own: its pixels, exactly as in the file');
+  await page.setInputFiles('#file', join(outDir, 'not-a-picture.png'));
+  await page.waitForFunction(() => document.getElementById('notice').textContent !== '');
+  const notice = await page.locator('#notice').textContent();
+  check(/^Cannot open not-a-picture\.png: [^\n]+\.$/.test(notice) &&
+        (await page.locator('#picture-info').textContent()).includes('user.png'),
+        'a file that is no picture: a one-line reason, the picture kept', notice);
+
+  check(problems.length === 0, 'no page errors', problems.join('\n'));
+  check(requests.every((address) => address.startsWith('file:')), 'nothing but file:// asked for, to the end',
+        requests.filter((address) => !address.startsWith('file:')).join(' '));
+} finally {
+  await browser.close();
+}
+console.log(failures ? `${failures} page checks failed` : 'all page checks passed');
+process.exit(failures ? 1 : 0);

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The rotation explorer's tests, run by scripts/test.sh after the native,
+# wasm and win32 trees are built (and with its Wine server running):
+#  1. the WebAssembly module against the native build's rotation corpus,
+#     under Node;
+#  2. the committed docs/explorer/explorer-data.js equals a fresh one;
+#  3. the page in Debian's Chromium (playwright-core from npm, installed
+#     here by npm ci), against pictures from the native build and from the
+#     DLL under Wine.
+set -euo pipefail
+PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+cd "$PT_ROOT"
+module=build/wasm/tools/explorer/pt_explorer.wasm
+work=out/explorer-test
+rm -rf "$work"; mkdir -p "$work"
+
+echo "-- the WebAssembly module over the rotation corpus, under Node"
+node tests/explorer/corpus.mjs "$module" build/native/rotate_corpus.bin
+
+echo "-- docs/explorer/explorer-data.js against a fresh build"
+node tools/explorer/embed.mjs "$module" docs/sample.png "$work/explorer-data.js"
+if ! cmp -s "$work/explorer-data.js" docs/explorer/explorer-data.js; then
+  echo "docs/explorer/explorer-data.js is stale (the pixel core or docs/sample.png changed):" \
+       "run bash scripts/explorer.sh and commit it" >&2
+  exit 1
+fi
+echo "ok   it equals the module and the sample picture built now"
+
+echo "-- the page in Chromium, from file://, network off"
+(cd tests/explorer && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+convert docs/sample.png -type truecolor BMP3:"$work/sample.bmp"
+convert "$work/sample.bmp" -flop "$work/user.png"   # a picture of the user's own
+echo "not a picture" >"$work/not-a-picture.png"
+# name, then vor_Rotate's eight arguments (Bgc 0xRRGGBB)
+expected=(
+  "fit30 30 73.5 66.5 13 26 146 132 0xFFFFFF"
+  "fields 200 72.5 60.5 12 20 144 120 0x3366CC"
+)
+for line in "${expected[@]}"; do
+  read -r name args <<<"$line"
+  # shellcheck disable=SC2086
+  build/native/tests/explorer_rotate "$work/sample.bmp" $args "$work/native-$name.bmp"
+done
+if [ -f build/win32/host/pthost.exe ] && command -v wine >/dev/null; then
+  read -r name args <<<"${expected[0]}"
+  # shellcheck disable=SC2086
+  wine build/win32/host/pthost.exe run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" \
+    vor_Rotate $args "$work/dll-$name.bmp" >"$work/pthost.log" 2>&1 || { cat "$work/pthost.log"; exit 1; }
+fi
+node tests/explorer/page.mjs "$PT_ROOT" "$work"

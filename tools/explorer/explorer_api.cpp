@@ -1,0 +1,147 @@
+// The pixel core's interface to the rotation explorer page, built as a
+// WebAssembly module (cmake/wasm32-wasi.cmake).  The page plays the host:
+// it hands over one picture (24-bit rows, as the plug-in's working DIB holds
+// them) and calls the methods' transforms on it.  Each call takes the same
+// path as a method call of the plug-in: a working block copied from the
+// picture, then RotateDib, FlipDib or QuarterTurnDib on it, with the native
+// substitute of the kernel's movable memory.  The new block, or none, is
+// kept until the next call, with the error value the transform left.
+//
+// Everything is plain C: 32-bit sizes, doubles, and addresses in the
+// module's memory.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "dibutil.h"
+#include "orthogonal.h"
+#include "rotate.h"
+#include "trans_error.h"
+
+#define PT_EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
+namespace {
+
+// The picture the page gave: bottom-up rows of DibStride24(width) bytes.
+struct Picture {
+  uint8_t* rows = nullptr;
+  int32_t width = 0, height = 0;
+};
+
+// The last call's new block, locked while it is kept.
+struct Result {
+  DibHandle block = nullptr;
+  uint8_t* rows = nullptr;
+  int32_t width = 0, height = 0;
+};
+
+Picture gPicture;
+Result gResult;
+double gSinCos[2];
+
+void ResultRelease() {
+  if (gResult.block) {
+    if (gResult.rows) GlobalUnlock(gResult.block);
+    GlobalFree(gResult.block);
+  }
+  gResult = Result();
+}
+
+// The new block as the result, its rows locked for the page to read.
+void ResultKeep(DibHandle block, int32_t width, int32_t height) {
+  gResult.block = block;
+  if (!block) return;
+  gResult.width = width;
+  gResult.height = height;
+  gResult.rows = DibLockPixels24(block, width, height);
+}
+
+// The working block of the picture, as the plug-in makes one for every
+// call: a new 24-bit block holding a copy of the picture's rows.
+DibHandle WorkingBlock() {
+  DibHandle block = DibCreate(gPicture.width, gPicture.height, 24);
+  if (!block) return nullptr;
+  uint8_t* rows = DibLockPixels24(block, gPicture.width, gPicture.height);
+  if (!rows) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  std::memcpy(rows, gPicture.rows, size_t(DibStride24(gPicture.width)) * size_t(gPicture.height));
+  GlobalUnlock(block);
+  return block;
+}
+
+}  // namespace
+
+// Replaces the picture with a blank one of width x height pixels and gives
+// its rows for the page to fill (bottom-up, blue green red, each row padded
+// to DibStride24(width) bytes), or 0 when the size is refused (not 1 to
+// 32767 a side) or there is no memory for it.
+PT_EXPORT(pt_picture_new) uint8_t* PtPictureNew(int32_t width, int32_t height) {
+  std::free(gPicture.rows);
+  gPicture = Picture();
+  if (width < 1 || height < 1 || width > 32767 || height > 32767) return nullptr;
+  const size_t bytes = size_t(DibStride24(width)) * size_t(height);
+  gPicture.rows = static_cast<uint8_t*>(std::calloc(bytes, 1));
+  if (!gPicture.rows) return nullptr;
+  gPicture.width = width;
+  gPicture.height = height;
+  return gPicture.rows;
+}
+
+// pic.vor_Rotate(Angle, rCx, rCy, spL, spT, dpW, dpH, Bgc): 1 when there is
+// a new picture, 0 for Nil (pt_error says why).
+PT_EXPORT(pt_rotate) int32_t PtRotate(double Angle, double rCx, double rCy, int32_t spL,
+                                      int32_t spT, int32_t dpW, int32_t dpH, uint32_t Bgc) {
+  ResultRelease();
+  if (!gPicture.rows) {
+    gImageTransError = kTransNilPicture;
+    return 0;
+  }
+  DibHandle source = WorkingBlock();
+  if (!source) {
+    gImageTransError = kTransFailed;
+    return 0;
+  }
+  ResultKeep(RotateDib(source, spL, spT, gPicture.width, gPicture.height, dpW, dpH, rCx, rCy,
+                       Angle, Bgc),
+             dpW, dpH);
+  if (!gResult.block) gImageTransError = kTransFailed;
+  return gResult.block ? 1 : 0;
+}
+
+// The lossless methods: `mode` 0 vor_FlipH, 1 vor_FlipV, 2 vor_Rotate90,
+// 3 vor_Rotate180, 4 vor_Rotate270.  1 when there is a new picture.
+PT_EXPORT(pt_transform) int32_t PtTransform(int32_t mode) {
+  ResultRelease();
+  DibHandle source = gPicture.rows ? WorkingBlock() : nullptr;
+  if (!source) {
+    gImageTransError = kTransFailed;
+    return 0;
+  }
+  const bool turn = mode == kRotate90 || mode == kRotate270;
+  DibHandle dest = mode == kFlipHorizontal || mode == kFlipVertical
+                       ? FlipDib(source, gPicture.width, gPicture.height, TransformMode(mode))
+                       : QuarterTurnDib(source, gPicture.width, gPicture.height,
+                                        TransformMode(mode));
+  GlobalFree(source);
+  ResultKeep(dest, turn ? gPicture.height : gPicture.width,
+             turn ? gPicture.width : gPicture.height);
+  if (!gResult.block) gImageTransError = kTransFailed;
+  return gResult.block ? 1 : 0;
+}
+
+// vor_GetImageTransError after the last call.
+PT_EXPORT(pt_error) int32_t PtError() { return gImageTransError; }
+
+// The last call's new picture: its rows (0 for Nil), width and height.
+PT_EXPORT(pt_result_rows) uint8_t* PtResultRows() { return gResult.rows; }
+PT_EXPORT(pt_result_width) int32_t PtResultWidth() { return gResult.width; }
+PT_EXPORT(pt_result_height) int32_t PtResultHeight() { return gResult.height; }
+
+// The sine and cosine every rotation by `angle` degrees uses, as two
+// doubles at the address returned.
+PT_EXPORT(pt_angle_sincos) double* PtAngleSinCos(double angle) {
+  AngleSinCos(angle, &gSinCos[0], &gSinCos[1]);
+  return gSinCos;
+}
