@@ -29,6 +29,7 @@ echo "ok   it equals the module and the sample picture built now"
 echo "-- the page in Chromium, from file://, network off"
 (cd tests/explorer && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 convert docs/sample.png -type truecolor BMP3:"$work/sample.bmp"
+convert docs/sample.png -depth 8 PPM:"$work/sample.ppm"
 convert "$work/sample.bmp" -flop "$work/user.png"   # a picture of the user's own
 echo "not a picture" >"$work/not-a-picture.png"
 # name, then vor_Rotate's eight arguments (Bgc 0xRRGGBB)
@@ -39,7 +40,8 @@ expected=(
 for line in "${expected[@]}"; do
   read -r name args <<<"$line"
   # shellcheck disable=SC2086
-  build/native/tests/explorer_rotate "$work/sample.bmp" $args "$work/native-$name.bmp"
+  build/native/tests/explorer_rotate "$work/sample.ppm" $args "$work/native-$name.ppm"
+  convert "$work/native-$name.ppm" -type truecolor BMP3:"$work/native-$name.bmp"
 done
 if [ -f build/win32/host/pthost.exe ] && command -v wine >/dev/null; then
   read -r name args <<<"${expected[0]}"
