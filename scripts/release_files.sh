@@ -12,6 +12,7 @@ pt_release_files=(
   "CHANGELOG.txt          CHANGELOG.md"
   "guide.html             build/release/guide.html"
   "guide/                 docs/guide/*.png"
+  "explorer/              docs/explorer"
 )
 
 # pt_release_list: prints "NAME<TAB>SOURCE" for every file of the zip, its

@@ -97,6 +97,10 @@ document.getElementById('guide').addEventListener('load', function () {
       var id = decodeURIComponent(a.getAttribute('href').slice(1));
       if (!doc.getElementById(id)) out.push('BROKEN link ' + a.getAttribute('href'));
     });
+    doc.querySelectorAll('a[href]').forEach(function (a) {
+      var href = a.getAttribute('href');
+      if (!/^(#|[a-z]+:)/i.test(href)) out.push('FILELINK ' + href.split('#')[0]);
+    });
     out.push('tables ' + doc.querySelectorAll('table th').length + ' headings');
     doc.querySelectorAll('p').forEach(function (p) {
       if (p.textContent.trim().startsWith('|')) out.push('TABLE left as text: ' + p.textContent.slice(0, 40));
@@ -115,6 +119,20 @@ grep -qx "pictures $pictures" <<<"$report" || problem "the guide shows not all o
 grep -Eq '^links [1-9]' <<<"$report" || problem "the guide has no working page"
 grep -Eq '^tables [1-9][0-9]* headings' <<<"$report" || problem "the guide has no tables"
 if grep -Eq '^(MISSING|BROKEN|TABLE|ERROR)' <<<"$report"; then problem "the guide is not whole"; fi
+# Links to other files of the release (the explorer page) have their file.
+while read -r target; do
+  [ -f "$folder/$target" ] || problem "the guide links to $target, which the zip lacks"
+done < <(sed -n 's/^FILELINK //p' <<<"$report")
+grep -q '^FILELINK explorer/index.html$' <<<"$report" || problem "the guide has no link to the explorer"
+
+echo "== the rotation explorer from the zip, in Chromium"
+# The page opens from the unpacked folder and runs its module: the code line
+# shows the arguments of the sample's first turn instead of its placeholder.
+code=$(chromium --headless --no-sandbox --disable-gpu --user-data-dir="$user/chromium" \
+  --virtual-time-budget=10000 --dump-dom "file://$folder/explorer/index.html" 2>>"$user/chromium.log" |
+  grep -o '<pre id="code">[^<]*</pre>' || true)
+grep -q 'vor_Rotate([0-9]' <<<"$code" || problem "the explorer page from the zip shows no call: $code"
+echo "explorer: $(sed 's/<[^>]*>//g; s/&amp;/\&/g' <<<"$code")"
 
 [ $fail -eq 0 ] && echo "release test: $name.zip as a user gets it: all good"
 exit $fail
