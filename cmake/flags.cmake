@@ -17,3 +17,9 @@ endif()
 function(pt_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
+
+# No build folder inside what is built (debug information, __FILE__): the
+# source tree reads as ".", the build tree as "build".  GCC applies the
+# last matching map, and the build tree may lie inside the source tree.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                    -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)

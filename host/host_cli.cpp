@@ -1,6 +1,7 @@
 // pthost commands:
-//   pthost info PLUGIN.dll        load, call REALPluginMain, list what the
-//                                 plug-in asked for and registered
+//   pthost info PLUGIN.dll        the DLL's version resource; load, call
+//                                 REALPluginMain, list what the plug-in
+//                                 asked for and registered
 //   pthost copy IN OUT            read a picture into the host and write it
 //                                 back as a 24-bit .png or .bmp file
 //   pthost run PLUGIN.dll IN|nil METHOD [ARG...] [OUT]
@@ -16,6 +17,7 @@
 #include "host_core.h"
 #include "host_demo.h"
 #include "host_methods.h"
+#include "host_version.h"
 #include "picture_file.h"
 
 namespace {
@@ -37,6 +39,18 @@ void PrintMethod(std::ostream& out, const HostMethodInfo& method) {
   out << "    " << (method.declaration ? method.declaration : "(no declaration)") << "\n";
 }
 
+void PrintVersion(const char* path, std::ostream& out) {
+  HostVersionInfo version;
+  std::string error;
+  if (!HostReadVersion(path, &version, &error)) {
+    out << "version resource: none (" << error << ")\n";
+    return;
+  }
+  out << "version resource (" << version.translation << "):\n";
+  if (!version.fixedFileVersion.empty()) out << "  file version " << version.fixedFileVersion << "\n";
+  for (const auto& entry : version.strings) out << "  " << entry.first << ": " << entry.second << "\n";
+}
+
 int CommandInfo(const char* path, std::ostream& out, std::ostream& err) {
   HostReset();
   HostPlugin plugin;
@@ -46,6 +60,7 @@ int CommandInfo(const char* path, std::ostream& out, std::ostream& err) {
     return kExitFailed;
   }
   out << "plug-in " << path << "\n";
+  PrintVersion(path, out);
   out << "asked for:";
   for (const std::string& name : HostAskedNames()) out << " " << name;
   out << "\n";

@@ -6,6 +6,8 @@
 # test pictures), Pillow and djpeg (test pictures and their known pixels),
 # gnuplot and GNU time (performance chart and peak memory), and for the
 # rotation explorer clang's wasm32 target libraries, lld, Chromium and Node;
+# for the release: Xvfb (the low-colour screen tests), pandoc (the HTML
+# guide), zip, unzip and strip-nondeterminism (the zip);
 # Python 3 (the benchmark report and the layout check).
 # Packages already present are skipped; nothing is downloaded but Debian's
 # own packages.
@@ -24,6 +26,8 @@ packages=(
   # the rotation explorer: the pixel core as WebAssembly, its page in Chromium
   lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32
   chromium
+  # the release: low-colour screens, the HTML guide, the zip
+  xvfb xauth pandoc zip unzip strip-nondeterminism
 )
 # Node and npm come with this kind of machine; Debian's when they do not.
 if ! command -v node >/dev/null; then packages+=(nodejs); fi

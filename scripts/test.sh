@@ -2,8 +2,11 @@
 # Installs what is missing, builds everything, and runs every test:
 #   native (g++), native under AddressSanitizer + UBSan, a short run of the
 #   rotation's libFuzzer target (scripts/fuzz.sh), the Win32 build under
-#   Wine against the real kernel32, GDI and USER, and the rotation explorer
-#   (its WebAssembly module under Node, its page in headless Chromium).
+#   Wine against the real kernel32, GDI and USER (with the methods on real
+#   16- and 8-bit X screens under Xvfb), a second build of the DLL in
+#   another folder, the release zip as a user gets it, and the rotation
+#   explorer (its WebAssembly module under Node, its page in headless
+#   Chromium).
 set -euo pipefail
 PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$PT_ROOT"
@@ -53,6 +56,11 @@ if ! grep -A2 "^corpus " build/win32/Testing/Temporary/LastTest.log | tr -d '\r'
   echo "test.sh: the Win32 rotation corpus comparison did not run" >&2
   exit 1
 fi
+echo "== the shipped DLL built again in another folder: the same bytes"
+bash tests/scripts/reproducible_dll.sh
+echo "== the release zip, as a user gets it"
+bash scripts/release.sh
+bash tests/scripts/release_test.sh
 
 echo "== the rotation explorer: the pixel core as WebAssembly under Node, the page in Chromium"
 bash tests/explorer/run.sh

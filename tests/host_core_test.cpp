@@ -355,6 +355,7 @@ TEST(HostCommand, InfoListsWhatThePluginRegistered) {
   EXPECT_EQ(info.code, 0) << info.err;
   EXPECT_EQ(info.out, "plug-in " + path +
                           "\n"
+                          "version resource: none (" + path + ": no version resource)\n"
                           "asked for: RegisterPluginVersion PluginRegisterClassExtension "
                           "PluginRegisterMethod\n"
                           "plug-in version 5\n"

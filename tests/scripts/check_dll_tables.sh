@@ -3,7 +3,10 @@
 #  - it is a PE32 (i386) DLL;
 #  - it exports exactly one name, REALPluginMain, undecorated;
 #  - it imports only DLLs that Windows itself ships (no libgcc, libstdc++
-#    or winpthread DLL).
+#    or winpthread DLL);
+#  - it is the stripped DLL that ships: below 100 KB, no debug sections and
+#    no symbol table, and a .gnu_debuglink naming the debug file beside
+#    it, which holds the debug information.
 # usage: check_dll_tables.sh <objdump> <plugin.dll>
 set -euo pipefail
 objdump=$1
@@ -28,6 +31,18 @@ while read -r name; do
   [ -z "$name" ] && continue
   if ! grep -Eiq "$allowed" <<<"$name"; then echo "imports a non-system DLL: $name"; fail=1; fi
 done <<<"$imports"
+size=$(stat -c %s "$dll")
+(( size < 100 * 1024 )) || { echo "$size bytes: not below 100 KB"; fail=1; }
+sections=$("$objdump" -h "$dll")
+if grep -q ' \.debug_' <<<"$sections"; then echo "holds debug sections"; fail=1; fi
+grep -q '^no symbols' <<<"$("$objdump" -t "$dll")" || { echo "holds a symbol table"; fail=1; }
+debug_name=$(basename "$dll").debug
+link=$({ "$objdump" -s -j .gnu_debuglink "$dll" 2>/dev/null || true; } |
+       sed -n 's/^ [0-9a-f]* \(.\{35\}\) *//p' | tr -d '\n')
+[[ $link == "$debug_name"* ]] || { echo "no .gnu_debuglink naming $debug_name (found: $link)"; fail=1; }
+grep -q ' \.debug_info' <<<"$("$objdump" -h "$(dirname "$dll")/$debug_name" 2>/dev/null)" ||
+  { echo "$debug_name beside it holds no .debug_info"; fail=1; }
+echo "size: $size bytes; debug link: $debug_name"
 echo "exports: $exports"
 echo "imports: $(tr '\n' ' ' <<<"$imports")"
 exit $fail

@@ -1,0 +1,40 @@
+# Sourced by scripts/release.sh and its test: what the release zip holds,
+# one entry a line, "NAME SOURCE".  NAME is the path inside the zip's
+# folder; SOURCE a path from the top of the tree (build/release/ holds what
+# release.sh makes).  A NAME ending in "/" is a folder that takes every
+# file SOURCE names (a pattern, or a folder and all below it).  Text files
+# (*.txt) get Windows line ends in the zip.
+pt_release_files=(
+  "PictureTransforms.dll  build/win32/plugin/PictureTransforms.dll"
+  "pthost.exe             build/win32/host/pthost.exe"
+  "README.txt             docs/release/README.txt"
+  "LICENSE.txt            LICENSE"
+  "CHANGELOG.txt          CHANGELOG.md"
+  "guide.html             build/release/guide.html"
+  "guide/                 docs/guide/*.png"
+  "explorer/              docs/explorer"
+)
+
+# pt_release_list: prints "NAME<TAB>SOURCE" for every file of the zip, its
+# folders' patterns expanded (run from the top of the tree).
+pt_release_list() {
+  local line name source file
+  for line in "${pt_release_files[@]}"; do
+    read -r name source <<<"$line"
+    if [[ $name != */ ]]; then
+      printf '%s\t%s\n' "$name" "$source"
+      continue
+    fi
+    for source in $source; do
+      if [ -d "$source" ]; then
+        (cd "$source" && find . -type f | LC_ALL=C sort | sed 's|^\./||') |
+          while read -r file; do printf '%s\t%s\n' "$name$file" "$source/$file"; done
+      elif [ -e "$source" ]; then
+        printf '%s\t%s\n' "$name$(basename "$source")" "$source"
+      else
+        echo "release: nothing matches $source" >&2
+        return 1
+      fi
+    done
+  done
+}

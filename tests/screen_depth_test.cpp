@@ -1,0 +1,159 @@
+// The real DLL on real low-colour X screens (Wine's X11 driver under Xvfb;
+// the test command runs Screen16.* on a 16-bit screen and Screen8.* on an
+// 8-bit one, and each suite first checks that its screen has that depth).
+//
+// On a 16-bit screen a method works on the picture as the screen holds it
+// (5 or 6 bits a channel): the lossless methods give exactly that picture
+// mirrored or turned, and the rotation the pixel core's rotation of it.  On
+// a screen of 256 colours the drawing comes back as an 8-bit block, which
+// no transform takes: every picture method gives nil with -108 and leaves
+// nothing behind.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <set>
+
+#include "gdicheck.h"
+#include "memcheck.h"
+#include "orthogonal.h"
+#include "pixel_core.h"
+#include "plugin_fixture.h"
+#include "rotate.h"
+
+namespace {
+
+struct MethodCase {
+  const char* method;
+  bool rotation;
+  TransformMode mode;  // for the lossless methods
+};
+
+const MethodCase kMethods[] = {
+    {"vor_FlipH", false, kFlipHorizontal}, {"vor_FlipV", false, kFlipVertical},
+    {"vor_Rotate90", false, kRotate90},     {"vor_RotateRight", false, kRotate90},
+    {"vor_Rotate180", false, kRotate180},   {"vor_Rotate270", false, kRotate270},
+    {"vor_RotateLeft", false, kRotate270},  {"vor_Rotate", true, 0},
+    {"vor_QTRotate", true, 0},
+};
+
+const std::vector<uint32_t> kRotateArguments = RotateWords(33, 9.5, 7, 2, 1, 21, 17, 0x204060);
+
+int ScreenBits() {
+  HDC screen = GetDC(nullptr);
+  int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+  ReleaseDC(nullptr, screen);
+  return bits;
+}
+
+// The picture as the screen holds it: put into a bitmap of the screen's
+// format and read back as 24 bits, by GDI's own conversions.
+Picture24 AsTheScreenHoldsIt(const Picture24& picture) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = -picture.height;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint32_t> rows(picture.pixels);  // 0x00RRGGBB is BGRA in memory
+  HDC screen = GetDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, picture.width, picture.height);
+  SetDIBits(screen, bitmap, 0, UINT(picture.height), rows.data(), &info, DIB_RGB_COLORS);
+  std::fill(rows.begin(), rows.end(), 0);
+  GetDIBits(screen, bitmap, 0, UINT(picture.height), rows.data(), &info, DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  ReleaseDC(nullptr, screen);
+  Picture24 held = picture;
+  for (size_t i = 0; i < rows.size(); ++i) held.pixels[i] = rows[i] & 0xFFFFFF;
+  return held;
+}
+
+size_t DistinctValues(const Picture24& picture, int shift) {
+  std::set<uint32_t> values;
+  for (uint32_t pixel : picture.pixels) values.insert((pixel >> shift) & 0xFF);
+  return values.size();
+}
+
+// One test a depth, over every method: the plug-in is loaded once, so the
+// counting hooks stay in its import table for every call.
+class Screen16 : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    ASSERT_EQ(ScreenBits(), 16) << "run on a 16-bit X screen (Xvfb -screen 0 WxHx16)";
+  }
+};
+
+TEST_F(Screen16, MethodsWorkOnThePictureAsTheScreenHoldsIt) {
+  Picture24 picture = RandomPicture(19, 13, 1613);
+  Picture24 held = AsTheScreenHoldsIt(picture);
+  // 5 bits of red and blue, 6 of green: what a 16-bit screen keeps.
+  ASSERT_NE(held.pixels, picture.pixels) << "the screen kept every bit";
+  EXPECT_LE(DistinctValues(held, 16), 32u);
+  EXPECT_LE(DistinctValues(held, 8), 64u);
+  EXPECT_LE(DistinctValues(held, 0), 32u);
+
+  for (const MethodCase& c : kMethods) {
+    SCOPED_TRACE(c.method);
+    HostPicture self = HostPictureNew(ImageOf(picture));
+    MemCheck before = MemCheckRead();
+    HostPicture result =
+        CallPicture(c.method, self, c.rotation ? kRotateArguments : std::vector<uint32_t>{});
+    ASSERT_NE(result, nullptr) << c.method;
+    EXPECT_EQ(Error(), 0);
+    Picture24 expected = c.rotation ? PixelCoreRotate(held, 33, 9.5, 7, 2, 1, 21, 17, 0x204060)
+                                    : PixelCoreOrtho(held, c.mode);
+    Picture24 got = PictureOf(*HostPictureImage(result));
+    EXPECT_EQ(got.width, expected.width);
+    EXPECT_EQ(got.height, expected.height);
+    EXPECT_EQ(got.pixels, expected.pixels) << c.method;
+    EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels) << "the caller's picture";
+    EXPECT_EQ(HostLocks().open, 0);
+    EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks);
+    HostPictureFree(result);
+    HostPictureFree(self);
+  }
+}
+
+class Screen8 : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    HDC screen = GetDC(nullptr);
+    int palette = GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE;
+    ReleaseDC(nullptr, screen);
+    ASSERT_EQ(ScreenBits(), 8) << "run on an 8-bit X screen (Xvfb -screen 0 WxHx8)";
+    ASSERT_NE(palette, 0) << "a screen of 256 colours has a palette";
+  }
+};
+
+TEST_F(Screen8, EveryPictureMethodGivesNilMinus108AndLeavesNothingBehind) {
+  GdiCheckInstall(plugin_.module);
+  Picture24 picture = RandomPicture(19, 13, 801);
+  HostPicture self = HostPictureNew(ImageOf(picture));
+  for (const MethodCase& c : kMethods) {
+    SCOPED_TRACE(c.method);
+    MemCheck memBefore = MemCheckRead();
+    GdiCheck gdiBefore = GdiCheckRead();
+    HostPicture result =
+        CallPicture(c.method, self, c.rotation ? kRotateArguments : std::vector<uint32_t>{});
+    EXPECT_EQ(result, nullptr) << c.method;
+    EXPECT_EQ(Error(), -108);
+    MemCheck memAfter = MemCheckRead();
+    GdiCheck gdiAfter = GdiCheckRead();
+    EXPECT_GT(gdiAfter.calls[kGdiGetDIBits], gdiBefore.calls[kGdiGetDIBits])
+        << "the picture was read from the screen before the method gave up";
+    EXPECT_EQ(memAfter.liveBlocks, memBefore.liveBlocks) << "no block left behind";
+    EXPECT_EQ(memAfter.liveLocks, memBefore.liveLocks);
+    EXPECT_EQ(memAfter.badHandles, memBefore.badHandles);
+    EXPECT_EQ(gdiAfter.memoryDCs, gdiBefore.memoryDCs);
+    EXPECT_EQ(gdiAfter.screenDCs, gdiBefore.screenDCs);
+    EXPECT_EQ(gdiAfter.bitmaps, gdiBefore.bitmaps);
+    EXPECT_EQ(gdiAfter.palettesNotRestored, gdiBefore.palettesNotRestored);
+    EXPECT_EQ(HostLocks().open, 0);
+    EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels) << "the caller's picture";
+  }
+  HostPictureFree(self);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The release as a user gets it: dist/SHA256SUMS and the zip copied into an
+# empty folder, the checksum checked, the zip unpacked there.  Then:
+#  - its files are exactly those of scripts/release_files.sh, in one folder
+#    named like the zip, each the same as what it was made from (text files
+#    with Windows line ends), and the DLL below 100 KB;
+#  - pthost.exe from the zip, under Wine, loads the DLL from that folder:
+#    `info` prints the project's version from the version resource, `demo`
+#    calls every method `info` lists once, and README.txt's rotation runs;
+#  - the guide, opened in Chromium (headless, --dump-dom of a page that
+#    holds it in a frame), shows every picture, every `#` link has its
+#    target, and no table is left as text.
+# usage: release_test.sh    (after scripts/release.sh, with a Wine server
+#                            started by scripts/wine_env.sh's pt_wine_start)
+set -euo pipefail
+PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+cd "$PT_ROOT"
+. scripts/release_files.sh
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/win32/CMakeCache.txt)
+name=PictureTransforms-$version-win32
+user=$PT_ROOT/build/release-test
+rm -rf "$user"
+mkdir -p "$user"
+cp "dist/$name.zip" dist/SHA256SUMS "$user/"
+fail=0
+problem() { echo "release test: $*"; fail=1; }
+
+echo "== checksum and unpacking"
+(cd "$user" && sha256sum -c SHA256SUMS)
+(cd "$user" && unzip -q "$name.zip")
+folder=$user/$name
+
+echo "== the files"
+expected=$(pt_release_list | cut -f1 | sed "s|^|$name/|" |
+  awk -F/ '{ path = $1; print path "/"; for (i = 2; i < NF; i++) { path = path "/" $i; print path "/" } print }' |
+  LC_ALL=C sort -u)
+actual=$(unzip -Z1 "$user/$name.zip" | LC_ALL=C sort)
+if [ "$expected" != "$actual" ]; then
+  problem "the zip's entries are not those of scripts/release_files.sh:"
+  diff <(echo "$expected") <(echo "$actual") || true
+fi
+while IFS=$'\t' read -r entry source; do
+  file=$folder/$entry
+  if [ ! -f "$file" ]; then problem "$entry is missing"; continue; fi
+  if [[ $entry == *.txt ]]; then
+    grep -q $'\r$' "$file" || problem "$entry has no Windows line ends"
+    cmp -s <(tr -d '\r' <"$file") <(tr -d '\r' <"$source") || problem "$entry differs from $source"
+  else
+    cmp -s "$file" "$source" || problem "$entry differs from $source"
+  fi
+done < <(pt_release_list)
+size=$(stat -c %s "$folder/PictureTransforms.dll")
+(( size < 100 * 1024 )) || problem "PictureTransforms.dll is $size bytes, not below 100 KB"
+echo "PictureTransforms.dll: $size bytes"
+
+echo "== pthost.exe from the zip, under Wine"
+info=$(cd "$folder" && wine pthost.exe info PictureTransforms.dll </dev/null 2>&1 | tr -d '\r')
+grep -qx "  FileVersion: $version" <<<"$info" || problem "pthost info shows no FileVersion $version"
+grep -qx "  ProductVersion: $version" <<<"$info" || problem "pthost info shows no ProductVersion $version"
+mapfile -t methods < <(sed -n 's/^    \(vor_[A-Za-z0-9_]*\).*/\1/p' <<<"$info")
+[ "${#methods[@]}" -eq 10 ] || problem "pthost info lists ${#methods[@]} methods, not 10"
+demo=$(cd "$folder" && wine pthost.exe demo PictureTransforms.dll results </dev/null 2>&1 | tr -d '\r') ||
+  problem "pthost demo failed"
+for method in "${methods[@]}"; do
+  [ "$method" = vor_GetImageTransError ] && continue
+  # The method's line, then its result's size and the error value 0.
+  grep -A1 -E "^$method(\(|$)" <<<"$demo" | grep -Eq -- '-> [0-9]+ x [0-9]+, .*vor_GetImageTransError 0$' ||
+    problem "the demo shows no result of $method"
+done
+grep -q 'vor_GetImageTransError -108 (expected -108)' <<<"$demo" ||
+  problem "the demo shows no vor_GetImageTransError"
+command=$(sed -n 's/^  pthost \(run PictureTransforms.dll results.*vor_Rotate .*\)$/\1/p' "$folder/README.txt" | tr -d '\r')
+[ -n "$command" ] || problem "README.txt shows no rotation to try"
+read -r -a words <<<"$command"
+rotated=$(cd "$folder" && wine pthost.exe "${words[@]}" </dev/null 2>&1 | tr -d '\r') || true
+grep -qx 'vor_Rotate -> picture 146 x 132' <<<"$rotated" || problem "README.txt's rotation gave: $rotated"
+echo "pthost: version $version, ${#methods[@]} methods, every one called"
+
+echo "== the guide in Chromium"
+cat >"$user/check.html" <<HTML
+<!DOCTYPE html>
+<html><body><pre id="result">not run</pre>
+<iframe id="guide" src="$name/guide.html"></iframe>
+<script>
+document.getElementById('guide').addEventListener('load', function () {
+  var out = [];
+  try {
+    var doc = this.contentDocument;
+    var pictures = doc.querySelectorAll('img');
+    out.push('pictures ' + pictures.length);
+    pictures.forEach(function (img) {
+      if (!img.complete || img.naturalWidth === 0) out.push('MISSING picture ' + img.getAttribute('src'));
+    });
+    var links = doc.querySelectorAll('a[href^="#"]');
+    out.push('links ' + links.length);
+    links.forEach(function (a) {
+      var id = decodeURIComponent(a.getAttribute('href').slice(1));
+      if (!doc.getElementById(id)) out.push('BROKEN link ' + a.getAttribute('href'));
+    });
+    doc.querySelectorAll('a[href]').forEach(function (a) {
+      var href = a.getAttribute('href');
+      if (!/^(#|[a-z]+:)/i.test(href)) out.push('FILELINK ' + href.split('#')[0]);
+    });
+    out.push('tables ' + doc.querySelectorAll('table th').length + ' headings');
+    doc.querySelectorAll('p').forEach(function (p) {
+      if (p.textContent.trim().startsWith('|')) out.push('TABLE left as text: ' + p.textContent.slice(0, 40));
+    });
+  } catch (e) { out.push('ERROR ' + e); }
+  document.getElementById('result').textContent = out.join('\n');
+});
+</script></body></html>
+HTML
+report=$(chromium --headless --no-sandbox --disable-gpu --allow-file-access-from-files \
+  --user-data-dir="$user/chromium" --virtual-time-budget=10000 --dump-dom "file://$user/check.html" \
+  2>"$user/chromium.log" | sed -n '/<pre id="result">/,/<\/pre>/p' | sed 's/<[^>]*>//g')
+echo "$report"
+pictures=$(grep -c '!\[' docs/guide.md)
+grep -qx "pictures $pictures" <<<"$report" || problem "the guide shows not all of its $pictures pictures"
+grep -Eq '^links [1-9]' <<<"$report" || problem "the guide has no working page"
+grep -Eq '^tables [1-9][0-9]* headings' <<<"$report" || problem "the guide has no tables"
+if grep -Eq '^(MISSING|BROKEN|TABLE|ERROR)' <<<"$report"; then problem "the guide is not whole"; fi
+# Links to other files of the release (the explorer page) have their file.
+while read -r target; do
+  [ -f "$folder/$target" ] || problem "the guide links to $target, which the zip lacks"
+done < <(sed -n 's/^FILELINK //p' <<<"$report")
+grep -q '^FILELINK explorer/index.html$' <<<"$report" || problem "the guide has no link to the explorer"
+
+echo "== the rotation explorer from the zip, in Chromium"
+# The page opens from the unpacked folder and runs its module: the code line
+# shows the arguments of the sample's first turn instead of its placeholder.
+code=$(chromium --headless --no-sandbox --disable-gpu --user-data-dir="$user/chromium" \
+  --virtual-time-budget=10000 --dump-dom "file://$folder/explorer/index.html" 2>>"$user/chromium.log" |
+  grep -o '<pre id="code">[^<]*</pre>' || true)
+grep -q 'vor_Rotate([0-9]' <<<"$code" || problem "the explorer page from the zip shows no call: $code"
+echo "explorer: $(sed 's/<[^>]*>//g; s/&amp;/\&/g' <<<"$code")"
+
+[ $fail -eq 0 ] && echo "release test: $name.zip as a user gets it: all good"
+exit $fail
