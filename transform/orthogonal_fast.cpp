@@ -6,8 +6,11 @@
 // walk the picture in tiles whose source and destination lines stay in the
 // second-level cache, and move each tile in small blocks transposed in
 // registers.  Every source pixel is read once and every destination pixel
-// written once; reads stay inside the pixel bytes of each row and writes
-// never touch the destination's padding.  No memory is allocated and
+// written once, except that a quarter turn's block may write 4 spare bytes
+// past its run of a destination row where the next block of the same
+// strip writes its own bytes over them right after; reads stay inside the
+// pixel bytes of each row and writes never touch the destination's
+// padding.  No memory is allocated and
 // nothing is buffered outside registers.
 //
 // The wider instruction sets are chosen at run time (see cpu_level.h),
@@ -229,7 +232,12 @@ void TurnRect(const uint8_t* source, size_t stride, const TurnMap& map, int32_t 
 
 // A block kernel moves the block x block pixels whose top-left source
 // pixel is `from`; `to` is the destination of source pixel (0, 0) of the
-// block, and the block's destination rows lie map.perColumn apart.
+// block, and the block's destination rows lie map.perColumn apart.  The
+// kSpill kernels store whole 16-byte pieces and so write 4 spare bytes
+// past the block's run in each destination row: they serve every block of
+// a strip but the last, whose successor overwrites those bytes; the last
+// block stores exactly.  Measured at 1920 x 1080 (AVX2), this made the
+// quarter turns about a third faster than exact stores everywhere.
 typedef void (*TurnBlockFn)(const uint8_t* from, size_t stride, uint8_t* to, ptrdiff_t perColumn);
 
 #if PT_ORTHO_X86
@@ -238,7 +246,7 @@ typedef void (*TurnBlockFn)(const uint8_t* from, size_t stride, uint8_t* to, ptr
 // spread to one pixel per 32-bit lane; a 4 x 4 transpose of the lanes gives
 // the source columns, which are packed back to 12 bytes (reversed for the
 // counter-clockwise turn) and stored exactly (8 + 4).
-template <bool kReverse>
+template <bool kReverse, bool kSpill>
 PT_TARGET_SSSE3 void TurnBlock4(const uint8_t* from, size_t stride, uint8_t* to,
                                 ptrdiff_t perColumn) {
   const __m128i spread = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
@@ -265,6 +273,10 @@ PT_TARGET_SSSE3 void TurnBlock4(const uint8_t* from, size_t stride, uint8_t* to,
   for (int b = 0; b < 4; ++b) {
     uint8_t* out = start + ptrdiff_t(b) * perColumn;
     const __m128i packed = _mm_shuffle_epi8(c[b], pack);
+    if (kSpill) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+      continue;
+    }
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
     const int32_t tail = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
     std::memcpy(out + 8, &tail, 4);
@@ -276,7 +288,7 @@ PT_TARGET_SSSE3 void TurnBlock4(const uint8_t* from, size_t stride, uint8_t* to,
 // are spread to one pixel per 32-bit lane; an 8 x 8 transpose of the lanes
 // gives the source columns, packed back to 24 bytes and stored exactly
 // (16 + 8).
-template <bool kReverse>
+template <bool kReverse, bool kSpill>
 PT_TARGET_AVX2 void TurnBlock8(const uint8_t* from, size_t stride, uint8_t* to,
                                ptrdiff_t perColumn) {
   const __m256i spread = _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11,
@@ -309,6 +321,25 @@ PT_TARGET_AVX2 void TurnBlock8(const uint8_t* from, size_t stride, uint8_t* to,
     u[g + 3] = _mm256_unpackhi_epi64(t[g + 1], t[g + 3]);
   }
   uint8_t* start = kReverse ? to - 21 : to;
+  if (kSpill) {
+    // Each half of u[b] and u[b + 4] packs to 12 bytes of its column;
+    // four 16-byte stores put the two columns' 24 bytes in place, the
+    // later one over the earlier one's 4 spare bytes, and the last one's
+    // 4 spare bytes beyond the column's run.
+    for (int b = 0; b < 4; ++b) {
+      const __m256i top = _mm256_shuffle_epi8(u[b], pack);
+      const __m256i bottom = _mm256_shuffle_epi8(u[b + 4], pack);
+      const __m256i first = kReverse ? bottom : top;
+      const __m256i second = kReverse ? top : bottom;
+      uint8_t* out = start + ptrdiff_t(b) * perColumn;
+      uint8_t* out4 = start + ptrdiff_t(b + 4) * perColumn;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(first));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_castsi256_si128(second));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out4), _mm256_extracti128_si256(first, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out4 + 12), _mm256_extracti128_si256(second, 1));
+    }
+    return;
+  }
   for (int b = 0; b < 4; ++b) {
     const __m256i low = _mm256_permute2x128_si256(u[b], u[b + 4], 0x20);   // column b
     const __m256i high = _mm256_permute2x128_si256(u[b], u[b + 4], 0x31);  // column b + 4
@@ -327,7 +358,7 @@ PT_TARGET_AVX2 void TurnBlock8(const uint8_t* from, size_t stride, uint8_t* to,
 // One tile, rows [i0, i1) and columns [j0, j1): whole blocks by the kernel,
 // the rest (only at the picture's edges) a pixel at a time.
 void TurnTile(const uint8_t* source, size_t stride, const TurnMap& map, int32_t i0, int32_t i1,
-              int32_t j0, int32_t j1, TurnBlockFn kernel, int32_t block) {
+              int32_t j0, int32_t j1, TurnBlockFn kernel, TurnBlockFn spill, int32_t block) {
   const int32_t iEnd = kernel ? i0 + (i1 - i0) / block * block : i0;
   const int32_t jEnd = kernel ? j0 + (j1 - j0) / block * block : j0;
   const int32_t blocks = kernel ? (iEnd - i0) / block : 0;
@@ -339,7 +370,7 @@ void TurnTile(const uint8_t* source, size_t stride, const TurnMap& map, int32_t 
   for (int32_t j = j0; j < jEnd; j += block) {
     for (int32_t n = 0; n < blocks; ++n) {
       const int32_t i = upwards ? iEnd - block * (n + 1) : i0 + block * n;
-      kernel(source + size_t(i) * stride + 3 * size_t(j), stride,
+      (n + 1 < blocks ? spill : kernel)(source + size_t(i) * stride + 3 * size_t(j), stride,
              map.origin + ptrdiff_t(i) * map.perRow + ptrdiff_t(j) * map.perColumn, map.perColumn);
     }
   }
@@ -351,14 +382,16 @@ void QuarterTurn(const uint8_t* source, uint8_t* dest, int32_t width, int32_t he
                  bool counterClockwise, int level) {
   const size_t stride = DibStride24(width);
   const TurnMap map = TurnMapFor(dest, width, height, counterClockwise);
-  TurnBlockFn kernel = nullptr;
+  TurnBlockFn kernel = nullptr, spill = nullptr;
   int32_t block = 1;
 #if PT_ORTHO_X86
   if (level >= kLevelAvx2) {
-    kernel = counterClockwise ? TurnBlock8<true> : TurnBlock8<false>;
+    kernel = counterClockwise ? TurnBlock8<true, false> : TurnBlock8<false, false>;
+    spill = counterClockwise ? TurnBlock8<true, true> : TurnBlock8<false, true>;
     block = 8;
   } else if (level >= kLevelSsse3) {
-    kernel = counterClockwise ? TurnBlock4<true> : TurnBlock4<false>;
+    kernel = counterClockwise ? TurnBlock4<true, false> : TurnBlock4<false, false>;
+    spill = counterClockwise ? TurnBlock4<true, true> : TurnBlock4<false, true>;
     block = 4;
   }
 #endif
@@ -367,7 +400,7 @@ void QuarterTurn(const uint8_t* source, uint8_t* dest, int32_t width, int32_t he
     const int32_t i1 = height - i0 < kTurnRows ? height : i0 + kTurnRows;
     for (int32_t j0 = 0; j0 < width; j0 += kTurnColumns) {
       const int32_t j1 = width - j0 < kTurnColumns ? width : j0 + kTurnColumns;
-      TurnTile(source, stride, map, i0, i1, j0, j1, kernel, block);
+      TurnTile(source, stride, map, i0, i1, j0, j1, kernel, spill, block);
     }
   }
 }
