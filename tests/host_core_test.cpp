@@ -312,16 +312,6 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::fclose(file);
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return bytes;
-  int c;
-  while ((c = std::fgetc(file)) != EOF) bytes.push_back(uint8_t(c));
-  std::fclose(file);
-  return bytes;
-}
-
 TEST(HostCommand, CopyWritesA24BitFile) {
   std::string dir = ::testing::TempDir();
   std::string good = dir + "pthost_good.bmp", out = dir + "pthost_out.bmp";

@@ -31,16 +31,6 @@ bool Exists(const std::string& path) {
   return file != nullptr;
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return bytes;
-  int c;
-  while ((c = std::fgetc(file)) != EOF) bytes.push_back(uint8_t(c));
-  std::fclose(file);
-  return bytes;
-}
-
 // pictures.txt: "name width height pixel..." per file.
 std::map<std::string, PixelImage> KnownPictures() {
   std::map<std::string, PixelImage> known;

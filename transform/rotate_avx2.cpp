@@ -26,7 +26,7 @@ struct RotateQuad {
 
 struct RotateQuadTerms {
   RotateLaneTerms<RotateDoubles4> lanes;
-  __m256d one, origin, stride, three, twoTo52;
+  __m256d origin, stride, three, twoTo52;
   __m256i exponentBytes;
   __m256i pick[6];  // byte k of each lane's 8, then 0x30 0x43: k = 0..5
   __m128i pack;
@@ -77,25 +77,21 @@ PT_AVX2 __m256d RotateQuadSample(const RotateQuadTerms& k, __m256i bytes, int pi
 
 // One channel: N10 and N11 are byte `channel`, N00 and N01 byte channel + 3.
 PT_AVX2 __m128i RotateBlendQuadChannel(const RotateQuadTerms& k, const RotateQuad& quad,
-                                       int channel, __m256d w00, __m256d w10, __m256d w01,
-                                       __m256d w11) {
-  __m256d sum = _mm256_mul_pd(RotateQuadSample(k, quad.top, channel), w10);
-  sum = _mm256_add_pd(sum, _mm256_mul_pd(RotateQuadSample(k, quad.top, channel + 3), w00));
-  sum = _mm256_add_pd(sum, _mm256_mul_pd(RotateQuadSample(k, quad.bottom, channel + 3), w01));
-  sum = _mm256_add_pd(sum, _mm256_mul_pd(RotateQuadSample(k, quad.bottom, channel), w11));
-  return _mm256_cvttpd_epi32(sum);
+                                       int channel, const RotateLaneWeights<RotateDoubles4>& w) {
+  RotateDoubles4 sum;
+  RotateLaneBlend(w, RotateDoubles4(RotateQuadSample(k, quad.top, channel + 3)),
+                  RotateDoubles4(RotateQuadSample(k, quad.top, channel)),
+                  RotateDoubles4(RotateQuadSample(k, quad.bottom, channel + 3)),
+                  RotateDoubles4(RotateQuadSample(k, quad.bottom, channel)), &sum);
+  return _mm256_cvttpd_epi32(__m256d(sum));
 }
 
 PT_AVX2 void RotateBlendQuad(const RotateQuadTerms& k, const RotateQuad& quad, uint8_t* out) {
-  const __m256d gu = _mm256_sub_pd(k.one, quad.fu);
-  const __m256d gv = _mm256_sub_pd(k.one, quad.fv);
-  const __m256d w00 = _mm256_mul_pd(gu, gv);
-  const __m256d w10 = _mm256_mul_pd(quad.fu, gv);
-  const __m256d w01 = _mm256_mul_pd(gu, quad.fv);
-  const __m256d w11 = _mm256_mul_pd(quad.fu, quad.fv);
-  const __m128i blue = RotateBlendQuadChannel(k, quad, 0, w00, w10, w01, w11);
-  const __m128i green = RotateBlendQuadChannel(k, quad, 1, w00, w10, w01, w11);
-  const __m128i red = RotateBlendQuadChannel(k, quad, 2, w00, w10, w01, w11);
+  RotateLaneWeights<RotateDoubles4> w;
+  RotateLaneWeightsFor(RotateDoubles4(quad.fu), RotateDoubles4(quad.fv), &w);
+  const __m128i blue = RotateBlendQuadChannel(k, quad, 0, w);
+  const __m128i green = RotateBlendQuadChannel(k, quad, 1, w);
+  const __m128i red = RotateBlendQuadChannel(k, quad, 2, w);
   const __m128i pixels =
       _mm_or_si128(_mm_or_si128(blue, _mm_slli_epi32(green, 8)), _mm_slli_epi32(red, 16));
   const __m128i packed = _mm_shuffle_epi8(pixels, k.pack);
@@ -111,7 +107,6 @@ __attribute__((target("avx2"))) void RotateSpanAvx2(const RotateGeometry& g, Rot
                                                      uint8_t* out) {
   RotateQuadTerms k;
   RotateLaneTermsFor(g, row, &k.lanes);
-  k.one = _mm256_set1_pd(1.0);
   k.origin = _mm256_set1_pd(double(g.originOffset));
   k.stride = _mm256_set1_pd(double(g.sourceStride));
   k.three = _mm256_set1_pd(3.0);

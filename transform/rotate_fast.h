@@ -100,6 +100,38 @@ PT_ROTATE_LANES void RotateLanePositions(const RotateLaneTerms<V>& k, const V& p
   *v = dp * k.sinT + k.rv;
 }
 
+// The bilinear weights of the lanes, operation by operation as the plain
+// loop forms them: gu = 1 - fu, gv = 1 - fv, then w00 = gu gv, w10 = fu gv,
+// w01 = gu fv, w11 = fu fv.
+template <typename V>
+struct RotateLaneWeights {
+  V w00, w10, w01, w11;
+};
+
+template <typename V>
+PT_ROTATE_LANES void RotateLaneWeightsFor(const V& fu, const V& fv, RotateLaneWeights<V>* w) {
+  const V gu = 1.0 - fu;
+  const V gv = 1.0 - fv;
+  w->w00 = gu * gv;
+  w->w10 = fu * gv;
+  w->w01 = gu * fv;
+  w->w11 = fu * fv;
+}
+
+// One channel's blend of the four neighbours' samples, summed in the plain
+// loop's order: N10 w10 + N00 w00 + N01 w01 + N11 w11 (not yet truncated).
+// Results go out through pointers, as in every helper here: a vector return
+// value would take the ABI of the file, not of the AVX2 caller.
+template <typename V>
+PT_ROTATE_LANES void RotateLaneBlend(const RotateLaneWeights<V>& w, const V& n00, const V& n10,
+                                     const V& n01, const V& n11, V* sum) {
+  V total = n10 * w.w10;
+  total = total + n00 * w.w00;
+  total = total + n01 * w.w01;
+  total = total + n11 * w.w11;
+  *sum = total;
+}
+
 // The edge runs' classification.  With m = trunc(u) - 2 and n = trunc(v) - 2,
 // the plain loop blends a pixel whose split succeeds (both parts inside the
 // 32-bit range) and for which m is -1 or srcW - 1 (u in [1, 2) or

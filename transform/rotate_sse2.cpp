@@ -65,7 +65,7 @@ struct RotatePair {
 
 struct RotatePairTerms {
   RotateLaneTerms<RotateDoubles2> lanes;
-  __m128d one, origin, stride, three;
+  __m128d origin, stride, three;
   __m128i byteMask;
 };
 
@@ -96,32 +96,27 @@ inline RotatePair RotateFetchPair(const RotateGeometry& g, const RotatePairTerms
 }
 
 // One channel of a pair: byte `low` / 8 of a and c (N10, N11) and byte
-// `low` / 8 + 1 of b and d (N00, N01), summed in order and truncated.
+// `low` / 8 + 1 of b and d (N00, N01), blended and truncated.
 inline __m128i RotateBlendPairChannel(const RotatePair& pair, const RotatePairTerms& k, int low,
-                                      __m128d w00, __m128d w10, __m128d w01, __m128d w11) {
+                                      const RotateLaneWeights<RotateDoubles2>& w) {
   const int high = low + 8;
   const __m128d n10 = _mm_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(pair.a, low), k.byteMask));
   const __m128d n00 = _mm_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(pair.b, high), k.byteMask));
   const __m128d n11 = _mm_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(pair.c, low), k.byteMask));
   const __m128d n01 = _mm_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(pair.d, high), k.byteMask));
-  __m128d sum = _mm_mul_pd(n10, w10);
-  sum = _mm_add_pd(sum, _mm_mul_pd(n00, w00));
-  sum = _mm_add_pd(sum, _mm_mul_pd(n01, w01));
-  sum = _mm_add_pd(sum, _mm_mul_pd(n11, w11));
+  RotateDoubles2 sum;
+  RotateLaneBlend(w, RotateDoubles2(n00), RotateDoubles2(n10), RotateDoubles2(n01),
+                  RotateDoubles2(n11), &sum);
   // Sums inside the source lie in [0, 256): truncation gives the byte.
-  return _mm_cvttpd_epi32(sum);
+  return _mm_cvttpd_epi32(__m128d(sum));
 }
 
 inline void RotateBlendPair(const RotatePair& pair, const RotatePairTerms& k, uint8_t* out) {
-  const __m128d gu = _mm_sub_pd(k.one, pair.fu);
-  const __m128d gv = _mm_sub_pd(k.one, pair.fv);
-  const __m128d w00 = _mm_mul_pd(gu, gv);
-  const __m128d w10 = _mm_mul_pd(pair.fu, gv);
-  const __m128d w01 = _mm_mul_pd(gu, pair.fv);
-  const __m128d w11 = _mm_mul_pd(pair.fu, pair.fv);
-  const __m128i blue = RotateBlendPairChannel(pair, k, 0, w00, w10, w01, w11);
-  const __m128i green = RotateBlendPairChannel(pair, k, 8, w00, w10, w01, w11);
-  const __m128i red = RotateBlendPairChannel(pair, k, 16, w00, w10, w01, w11);
+  RotateLaneWeights<RotateDoubles2> w;
+  RotateLaneWeightsFor(RotateDoubles2(pair.fu), RotateDoubles2(pair.fv), &w);
+  const __m128i blue = RotateBlendPairChannel(pair, k, 0, w);
+  const __m128i green = RotateBlendPairChannel(pair, k, 8, w);
+  const __m128i red = RotateBlendPairChannel(pair, k, 16, w);
   // 0x00RRGGBB in each of the two low lanes, then 6 bytes in pixel order.
   const __m128i pixels =
       _mm_or_si128(_mm_or_si128(blue, _mm_slli_epi32(green, 8)), _mm_slli_epi32(red, 16));
@@ -139,7 +134,6 @@ void RotateSpanSse2(const RotateGeometry& g, RotateRow row, int32_t first, int32
                     uint8_t* out) {
   RotatePairTerms k;
   RotateLaneTermsFor(g, row, &k.lanes);
-  k.one = _mm_set1_pd(1.0);
   k.origin = _mm_set1_pd(double(g.originOffset));
   k.stride = _mm_set1_pd(double(g.sourceStride));
   k.three = _mm_set1_pd(3.0);

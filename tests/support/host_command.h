@@ -3,6 +3,8 @@
 #ifndef PT_TEST_HOST_COMMAND_H
 #define PT_TEST_HOST_COMMAND_H
 
+#include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +24,17 @@ inline CommandResult RunCommand(std::vector<std::string> args) {
   std::ostringstream out, err;
   int code = HostCommandMain(int(argv.size()), argv.data(), out, err);
   return CommandResult{code, out.str(), err.str()};
+}
+
+// The bytes of a file the command wrote; none when it cannot be read.
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return bytes;
+  int c;
+  while ((c = std::fgetc(file)) != EOF) bytes.push_back(uint8_t(c));
+  std::fclose(file);
+  return bytes;
 }
 
 #endif

@@ -103,8 +103,8 @@ def main(argv):
     try:
         table = read_table(argv[1])
         trees = {}
-        for spec in argv[2:]:
-            tree, _, build_dir = spec.partition(":")
+        for tree_arg in argv[2:]:
+            tree, _, build_dir = tree_arg.partition(":")
             trees[tree] = own(read_code_model(build_dir))
     except (OSError, ValueError, KeyError, StopIteration) as error:
         print(f"check_layout: {error}", file=sys.stderr)
