@@ -10,17 +10,10 @@
 
 #include "host_command.h"
 #include "host_core.h"
+#include "host_images.h"
 #include "memcheck.h"
 
 namespace {
-
-PixelImage Image(int32_t width, int32_t height, std::vector<uint32_t> pixels) {
-  PixelImage image;
-  image.width = width;
-  image.height = height;
-  image.pixels = std::move(pixels);
-  return image;
-}
 
 // The host functions as a plug-in sees them.
 typedef void(__cdecl* LockFn)(HostPicture, void*);
@@ -66,7 +59,7 @@ TEST_F(HostTest, ServesTheSevenCallsByNameAndRecordsEveryQuestion) {
 }
 
 TEST_F(HostTest, LockWritesOnlyWidthAtByte8AndHeightAtByte12) {
-  HostPicture picture = HostPictureNew(Image(0x0102, 0x0304, std::vector<uint32_t>(0x0102 * 0x0304)));
+  HostPicture picture = HostPictureNew(ImageOf(0x0102, 0x0304, std::vector<uint32_t>(0x0102 * 0x0304)));
   uint8_t description[24];
   std::memset(description, 0xAA, sizeof description);
   Resolve<LockFn>("lockPictureDescription")(picture, description);
@@ -81,7 +74,7 @@ TEST_F(HostTest, LockWritesOnlyWidthAtByte8AndHeightAtByte12) {
 }
 
 TEST_F(HostTest, CountsUnbalancedUnlocksAndReferencesToNoPicture) {
-  HostPicture picture = HostPictureNew(Image(1, 1, {0}));
+  HostPicture picture = HostPictureNew(ImageOf(1, 1, {0}));
   Resolve<UnlockFn>("unlockPictureDescription")(picture);
   EXPECT_EQ(HostLocks().badUnlocks, 1) << "an unlock with no lock open";
 
@@ -149,7 +142,7 @@ class HostDraws : public HostTest, public ::testing::WithParamInterface<DrawCase
 
 TEST_P(HostDraws, IntoTheRectangleOfTheSelectedBitmap) {
   const DrawCase& c = GetParam();
-  HostPicture picture = HostPictureNew(Image(2, 2, {A, B, C, D}));
+  HostPicture picture = HostPictureNew(ImageOf(2, 2, {A, B, C, D}));
   Canvas canvas = CanvasCreate();
   int16_t rect[4] = {c.top, c.left, c.bottom, c.right};
   Resolve<DrawFn>("drawPicturePrimitive")(canvas.dc, picture, rect, 0);
@@ -270,7 +263,7 @@ TEST_F(HostTest, LoadsAPluginAndReadsItsRegistrationRecords) {
   EXPECT_EQ(info.methods[0].second, 0u);
 
   // The records' functions are the plug-in's own, callable as declared.
-  HostPicture picture = HostPictureNew(Image(1, 1, {A}));
+  HostPicture picture = HostPictureNew(ImageOf(1, 1, {A}));
   typedef HostPicture(__cdecl * PictureMethodFn)(HostPicture);
   EXPECT_EQ(reinterpret_cast<PictureMethodFn>(info.methods[0].function)(picture), picture);
   EXPECT_EQ(reinterpret_cast<PictureMethodFn>(info.methods[1].function)(picture), nullptr);

@@ -172,19 +172,11 @@ TEST(PictureRead, TheSampleFileHoldsTheBuiltInSample) {
   EXPECT_EQ(FirstDifference(DemoSamplePicture(), image), "");
 }
 
-PixelImage Image(int32_t width, int32_t height, std::vector<uint32_t> pixels) {
-  PixelImage image;
-  image.width = width;
-  image.height = height;
-  image.pixels = std::move(pixels);
-  return image;
-}
-
 TEST(PictureWrite, BmpIs24BitBottomUpWithRowsPaddedToWords) {
   std::string path = TempPath("3x2.bmp");
   std::string error;
   ASSERT_TRUE(PictureFileWrite(
-      path, Image(3, 2, {0x010203, 0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F, 0x101112}), &error))
+      path, ImageOf(3, 2, {0x010203, 0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F, 0x101112}), &error))
       << error;
   const std::vector<uint8_t> expected = {
       'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,         // file header
@@ -222,7 +214,7 @@ TEST(PictureWrite, OtherExtensionsAreRefusedWithTheList) {
     std::string path = TempPath(name);
     std::remove(path.c_str());
     std::string error;
-    EXPECT_FALSE(PictureFileWrite(path, Image(1, 1, {0}), &error)) << name;
+    EXPECT_FALSE(PictureFileWrite(path, ImageOf(1, 1, {0}), &error)) << name;
     EXPECT_EQ(error, path + ": pthost writes .png and .bmp files only");
     EXPECT_FALSE(Exists(path)) << name;
   }

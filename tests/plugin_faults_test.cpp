@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "gdicheck.h"
+#include "leak_checks.h"
 #include "memcheck.h"
 #include "orthogonal.h"
 #include "pixel_core.h"
@@ -125,17 +126,8 @@ TEST_P(Faults, EveryFailureGivesNilMinus108AndLeavesNothingBehind) {
         EXPECT_GT(injected, 0) << "nil without a fault";
         EXPECT_EQ(error, -108);
       }
-      MemCheck memAfter = MemCheckRead();
-      GdiCheck gdiAfter = GdiCheckRead();
+      ExpectNothingLeftBehind(memBefore, gdiBefore);
       HostLockStats locksAfter = HostLocks();
-      EXPECT_EQ(memAfter.liveBlocks, memBefore.liveBlocks) << "blocks allocated = freed + taken";
-      EXPECT_EQ(memAfter.liveLocks, memBefore.liveLocks);
-      EXPECT_EQ(memAfter.badHandles, memBefore.badHandles);
-      EXPECT_EQ(memAfter.lockedFrees, memBefore.lockedFrees);
-      EXPECT_EQ(gdiAfter.memoryDCs, gdiBefore.memoryDCs);
-      EXPECT_EQ(gdiAfter.screenDCs, gdiBefore.screenDCs);
-      EXPECT_EQ(gdiAfter.bitmaps, gdiBefore.bitmaps);
-      EXPECT_EQ(gdiAfter.palettesNotRestored, gdiBefore.palettesNotRestored);
       EXPECT_EQ(locksAfter.open, 0);
       EXPECT_EQ(locksAfter.locks - locksBefore.locks, locksAfter.unlocks - locksBefore.unlocks);
       EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels) << "the caller's picture";

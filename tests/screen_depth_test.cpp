@@ -14,6 +14,7 @@
 #include <set>
 
 #include "gdicheck.h"
+#include "leak_checks.h"
 #include "memcheck.h"
 #include "orthogonal.h"
 #include "pixel_core.h"
@@ -139,17 +140,9 @@ TEST_F(Screen8, EveryPictureMethodGivesNilMinus108AndLeavesNothingBehind) {
         CallPicture(c.method, self, c.rotation ? kRotateArguments : std::vector<uint32_t>{});
     EXPECT_EQ(result, nullptr) << c.method;
     EXPECT_EQ(Error(), -108);
-    MemCheck memAfter = MemCheckRead();
-    GdiCheck gdiAfter = GdiCheckRead();
-    EXPECT_GT(gdiAfter.calls[kGdiGetDIBits], gdiBefore.calls[kGdiGetDIBits])
+    EXPECT_GT(GdiCheckRead().calls[kGdiGetDIBits], gdiBefore.calls[kGdiGetDIBits])
         << "the picture was read from the screen before the method gave up";
-    EXPECT_EQ(memAfter.liveBlocks, memBefore.liveBlocks) << "no block left behind";
-    EXPECT_EQ(memAfter.liveLocks, memBefore.liveLocks);
-    EXPECT_EQ(memAfter.badHandles, memBefore.badHandles);
-    EXPECT_EQ(gdiAfter.memoryDCs, gdiBefore.memoryDCs);
-    EXPECT_EQ(gdiAfter.screenDCs, gdiBefore.screenDCs);
-    EXPECT_EQ(gdiAfter.bitmaps, gdiBefore.bitmaps);
-    EXPECT_EQ(gdiAfter.palettesNotRestored, gdiBefore.palettesNotRestored);
+    ExpectNothingLeftBehind(memBefore, gdiBefore);
     EXPECT_EQ(HostLocks().open, 0);
     EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels) << "the caller's picture";
   }

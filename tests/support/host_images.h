@@ -3,8 +3,20 @@
 #ifndef PT_TEST_HOST_IMAGES_H
 #define PT_TEST_HOST_IMAGES_H
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "pixel_image.h"
 #include "pictures.h"
+
+inline PixelImage ImageOf(int32_t width, int32_t height, std::vector<uint32_t> pixels) {
+  PixelImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels = std::move(pixels);
+  return image;
+}
 
 inline PixelImage ImageOf(const Picture24& picture) {
   PixelImage image;
