@@ -15,9 +15,16 @@ namespace {
 // two bytes of the pixel after N00, which the span keeps inside the row) and
 // one at N11.  The two unused bytes of each become 0x30 0x43, so that one
 // byte shuffle turns a sample byte x into the double 2^52 + x, and taking
-// 2^52 off gives x exactly.  As in the SSE2 lanes, each group's reads are
-// issued before the previous group is blended.  No fused multiply-add: only
-// "avx2" is enabled here, never "fma".
+// 2^52 off gives x exactly.  No fused multiply-add: only "avx2" is enabled
+// here, never "fma".
+//
+// Three groups of four are in flight: while group i is blended and
+// written, group i + 1 is read and the positions of group i + 2 are worked
+// out.  A group's reads then never wait on the chain of arithmetic that
+// gives their offsets, nor its blend on the reads, which at these sizes
+// mostly come from the second-level cache.  Every group but a span's last
+// is written as one 16-byte store, whose last 4 bytes the next group writes
+// over.
 
 struct RotateQuad {
   __m256d fu, fv;
@@ -39,24 +46,36 @@ PT_AVX2 __m128i RotateLoad64Pair(const uint8_t* low, const uint8_t* high) {
   return _mm_castpd_si128(_mm_loadh_pd(lowHalf, reinterpret_cast<const double*>(high)));
 }
 
-PT_AVX2 RotateQuad RotateFetchQuad(const RotateGeometry& g, const RotateQuadTerms& k,
-                                   __m256d p) {
-  RotateQuad quad;
+// The positions of one group: the fractions, and the offset of each lane's
+// N00 below originOffset, from which its reads start.
+struct RotateQuadAddress {
+  __m256d fu, fv;
+  __m128i offsets;
+};
+
+PT_AVX2 void RotateQuadAddressFor(const RotateQuadTerms& k, __m256d p, RotateQuadAddress* a) {
   RotateDoubles4 u, v;
   RotateLanePositions(k.lanes, RotateDoubles4(p), &u, &v);
   // Truncation to a whole double: the same value as converting to int32 and
   // back, for these in-range positions.
   const __m256d iu = _mm256_round_pd(u, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   const __m256d iv = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-  quad.fu = _mm256_sub_pd(u, iu);
-  quad.fv = _mm256_sub_pd(v, iv);
-  const __m128i offsets = _mm256_cvttpd_epi32(
+  a->fu = _mm256_sub_pd(u, iu);
+  a->fv = _mm256_sub_pd(v, iv);
+  a->offsets = _mm256_cvttpd_epi32(
       _mm256_sub_pd(_mm256_sub_pd(k.origin, _mm256_mul_pd(iv, k.stride)),
                     _mm256_mul_pd(iu, k.three)));
-  const uint8_t* n0 = g.source + uint32_t(_mm_cvtsi128_si32(offsets)) - 3;
-  const uint8_t* n1 = g.source + uint32_t(_mm_extract_epi32(offsets, 1)) - 3;
-  const uint8_t* n2 = g.source + uint32_t(_mm_extract_epi32(offsets, 2)) - 3;
-  const uint8_t* n3 = g.source + uint32_t(_mm_extract_epi32(offsets, 3)) - 3;
+}
+
+// The reads of one group, from its positions.
+PT_AVX2 void RotateLoadQuad(const RotateGeometry& g, const RotateQuadTerms& k,
+                            const RotateQuadAddress& a, RotateQuad* quad) {
+  quad->fu = a.fu;
+  quad->fv = a.fv;
+  const uint8_t* n0 = g.source + uint32_t(_mm_cvtsi128_si32(a.offsets)) - 3;
+  const uint8_t* n1 = g.source + uint32_t(_mm_extract_epi32(a.offsets, 1)) - 3;
+  const uint8_t* n2 = g.source + uint32_t(_mm_extract_epi32(a.offsets, 2)) - 3;
+  const uint8_t* n3 = g.source + uint32_t(_mm_extract_epi32(a.offsets, 3)) - 3;
   const size_t stride = g.sourceStride;
   RotatePrefetch(n0, g.prefetchStep);
   RotatePrefetch(n0 - stride, g.prefetchStep);
@@ -65,9 +84,8 @@ PT_AVX2 RotateQuad RotateFetchQuad(const RotateGeometry& g, const RotateQuadTerm
   const __m256i bottom = _mm256_inserti128_si256(
       _mm256_castsi128_si256(RotateLoad64Pair(n0 - stride, n1 - stride)),
       RotateLoad64Pair(n2 - stride, n3 - stride), 1);
-  quad.top = _mm256_blend_epi16(top, k.exponentBytes, 0x88);
-  quad.bottom = _mm256_blend_epi16(bottom, k.exponentBytes, 0x88);
-  return quad;
+  quad->top = _mm256_blend_epi16(top, k.exponentBytes, 0x88);
+  quad->bottom = _mm256_blend_epi16(bottom, k.exponentBytes, 0x88);
 }
 
 // Byte `pick` of each lane of `bytes` as a double.
@@ -86,6 +104,8 @@ PT_AVX2 __m128i RotateBlendQuadChannel(const RotateQuadTerms& k, const RotateQua
   return _mm256_cvttpd_epi32(__m256d(sum));
 }
 
+// Blends one group into 16 bytes at `out`: its 12 pixel bytes, then 4
+// spare bytes that the caller's next group writes over.
 PT_AVX2 void RotateBlendQuad(const RotateQuadTerms& k, const RotateQuad& quad, uint8_t* out) {
   RotateLaneWeights<RotateDoubles4> w;
   RotateLaneWeightsFor(RotateDoubles4(quad.fu), RotateDoubles4(quad.fv), &w);
@@ -94,10 +114,15 @@ PT_AVX2 void RotateBlendQuad(const RotateQuadTerms& k, const RotateQuad& quad, u
   const __m128i red = RotateBlendQuadChannel(k, quad, 2, w);
   const __m128i pixels =
       _mm_or_si128(_mm_or_si128(blue, _mm_slli_epi32(green, 8)), _mm_slli_epi32(red, 16));
-  const __m128i packed = _mm_shuffle_epi8(pixels, k.pack);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
-  const int32_t tail = _mm_extract_epi32(packed, 2);
-  std::memcpy(out + 8, &tail, 4);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pixels, k.pack));
+}
+
+// The last group of a span: its 12 bytes only.
+PT_AVX2 void RotateBlendLastQuad(const RotateQuadTerms& k, const RotateQuad& quad,
+                                 uint8_t* out) {
+  uint8_t pixels[16];
+  RotateBlendQuad(k, quad, pixels);
+  std::memcpy(out, pixels, 12);
 }
 
 }  // namespace
@@ -123,20 +148,39 @@ __attribute__((target("avx2"))) void RotateSpanAvx2(const RotateGeometry& g, Rot
 
   __m256d p = _mm256_set_pd(double(first - 3), double(first - 2), double(first - 1),
                             double(first));
-  int32_t left = count;
-  if (left >= 4) {
-    RotateQuad current = RotateFetchQuad(g, k, p);
+  const int32_t groups = count / 4;
+  if (groups > 0) {
+    RotateQuadAddress later;  // the positions of the group after `current`
+    RotateQuad current;
+    RotateQuadAddressFor(k, p, &later);
     p = _mm256_sub_pd(p, step);
-    for (; left >= 8; left -= 4, out += 12) {
-      const RotateQuad next = RotateFetchQuad(g, k, p);
+    RotateLoadQuad(g, k, later, &current);
+    if (groups > 1) {
+      RotateQuadAddressFor(k, p, &later);
       p = _mm256_sub_pd(p, step);
+    }
+    int32_t group = 0;  // the group in `current`
+    for (; group + 2 < groups; ++group, out += 12) {
+      RotateQuadAddress ahead;
+      RotateQuadAddressFor(k, p, &ahead);
+      p = _mm256_sub_pd(p, step);
+      RotateQuad next;
+      RotateLoadQuad(g, k, later, &next);
       RotateBlendQuad(k, current, out);
       current = next;
+      later = ahead;
     }
-    RotateBlendQuad(k, current, out);
+    if (group + 1 < groups) {
+      RotateQuad next;
+      RotateLoadQuad(g, k, later, &next);
+      RotateBlendQuad(k, current, out);
+      current = next;
+      out += 12;
+    }
+    RotateBlendLastQuad(k, current, out);
     out += 12;
-    left -= 4;
   }
+  const int32_t left = count - 4 * groups;
   if (left) RotateSpanSse2(g, row, first - (count - left), left, out);
 }
 
