@@ -21,6 +21,9 @@
 //                                   whole rows or always in tiles (the
 //                                   default chooses by size)
 //   --reference                     our side by the plain reference loops
+//   --release-first                 the rotation's call: each result
+//                                   released before the next call's source
+//                                   copy is made (see BenchOursRotate)
 //
 // Defaults added before the caller's flags (which win): 5 repetitions,
 // aggregates only, repetitions of all benchmarks randomly interleaved so
@@ -187,34 +190,65 @@ DibHandle ReferenceRotateDib(DibHandle source, int32_t width, int32_t height, do
   return dest;
 }
 
-// RotateDib releases its source, so each call gets a fresh copy made outside
-// the timed span; the release of that copy is timed, with the call.
+// A copy of the picture's block, made outside the timed spans, for
+// RotateDib to release.
+DibHandle CopyOfPicture(const BenchPicture& p) {
+  const size_t bytes = size_t(DibStride24(p.width)) * size_t(p.height);
+  DibHandle copy = DibCreate(p.width, p.height, 24);
+  if (!copy) return nullptr;
+  std::memcpy(DibLockPixels24(copy, p.width, p.height), DibLockPixels24(p.dib, p.width, p.height),
+              bytes);
+  GlobalUnlock(copy);
+  GlobalUnlock(p.dib);
+  return copy;
+}
+
+// RotateDib releases its source, so each call gets a copy of its own.  The
+// timed spans are the call (with that release) and the release of its
+// result.  By default the next call's copy is made while the result is
+// still held, as a program holds its last picture while it makes the next
+// source: the blocks of one call are then the ones the last call freed, as
+// OpenCV's `cv::Mat` of each call is.  --release-first releases the result
+// before the copy is made, so that natively glibc finds two freed blocks at
+// the top of its heap, hands them back to the system and gives the next
+// call fresh pages.
+bool gReleaseFirst = false;
+
+DibHandle OursRotateDib(DibHandle copy, const BenchPicture& p) {
+  if (gReference) {
+    return ReferenceRotateDib(copy, p.width, p.height, p.width / 2.0, p.height / 2.0, kAngle,
+                              kBackground);
+  }
+  return RotateDib(copy, 0, 0, p.width, p.height, p.width, p.height, p.width / 2.0,
+                   p.height / 2.0, kAngle, kBackground);
+}
+
 void BenchOursRotate(benchmark::State& state, const BenchPicture* p) {
-  const size_t bytes = size_t(DibStride24(p->width)) * size_t(p->height);
+  using Clock = std::chrono::steady_clock;
+  DibHandle copy = CopyOfPicture(*p);
   for (auto _ : state) {
-    DibHandle copy = DibCreate(p->width, p->height, 24);
     if (!copy) {
       state.SkipWithError("DibCreate failed");
       break;
     }
-    std::memcpy(DibLockPixels24(copy, p->width, p->height),
-                DibLockPixels24(p->dib, p->width, p->height), bytes);
-    GlobalUnlock(copy);
-    GlobalUnlock(p->dib);
-    auto start = std::chrono::steady_clock::now();
-    DibHandle dest =
-        gReference ? ReferenceRotateDib(copy, p->width, p->height, p->width / 2.0,
-                                        p->height / 2.0, kAngle, kBackground)
-                   : RotateDib(copy, 0, 0, p->width, p->height, p->width, p->height,
-                               p->width / 2.0, p->height / 2.0, kAngle, kBackground);
-    if (dest) GlobalFree(dest);
-    auto stop = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    const auto callStart = Clock::now();
+    DibHandle dest = OursRotateDib(copy, *p);
+    const auto callStop = Clock::now();
+    copy = nullptr;
     if (!dest) {
       state.SkipWithError("RotateDib failed");
       break;
     }
+    if (!gReleaseFirst) copy = CopyOfPicture(*p);
+    const auto releaseStart = Clock::now();
+    GlobalFree(dest);
+    const auto releaseStop = Clock::now();
+    if (gReleaseFirst) copy = CopyOfPicture(*p);
+    state.SetIterationTime(
+        std::chrono::duration<double>((callStop - callStart) + (releaseStop - releaseStart))
+            .count());
   }
+  if (copy) GlobalFree(copy);
 }
 
 // The pixel work alone: one destination block for all iterations.
@@ -336,6 +370,8 @@ int main(int argc, char** argv) {
       i += 2;
     } else if (std::strcmp(argv[i], "--reference") == 0) {
       gReference = true;
+    } else if (std::strcmp(argv[i], "--release-first") == 0) {
+      gReleaseFirst = true;
     } else if (std::strcmp(argv[i], "--walk") == 0 && i + 1 < argc) {
       const std::string walk = argv[++i];
       if (walk != "rows" && walk != "tiles") {
@@ -372,6 +408,7 @@ int main(int argc, char** argv) {
   benchmark::AddCustomContext("pt_path", gReference ? "reference" : "fast");
   benchmark::AddCustomContext("pt_level", NameOfLevel(OrthoLevel()));
   benchmark::AddCustomContext("pt_walk", gWalk);
+  benchmark::AddCustomContext("pt_release_first", gReleaseFirst ? "yes" : "no");
   benchmark::AddCustomContext("pt_best_level", NameOfLevel(CpuBestLevel()));
   benchmark::AddCustomContext("pt_opencv", CV_VERSION);
 

@@ -8,8 +8,8 @@
 #   before-R.json       with PT_BENCH_BEFORE=COMMIT: ortho_bench built from
 #                       COMMIT, run in turn with this one
 #   path-LABEL-R.json   our side by other paths: the reference loops, the
-#                       fast paths held to a level, and the rotation with
-#                       the allocator keeping freed memory ("kept")
+#                       fast paths held to a level, and the rotation's call
+#                       with each result released first ("release-first")
 #   peak-MODE.txt       ortho_peak at 4096x4096 under /usr/bin/time
 #   methods-WxH.json    method_bench (build/win32) under Wine
 #   runinfo.txt         the commit, Wine's version, the before commit
@@ -76,10 +76,9 @@ if [ "${PT_BENCH_REPORT_ONLY:-0}" != 1 ]; then
       echo "   (sse2 not available here)"
     gbench "path-ssse3-$r.json" "$bench" --level ssse3 --benchmark_filter="$lossless" ||
       echo "   (ssse3 not available here)"
-    # glibc hands back the top of the heap once more than the trim threshold
-    # is free; fixed thresholds show what that costs the rotation's call.
-    MALLOC_MMAP_THRESHOLD_=33554432 MALLOC_TRIM_THRESHOLD_=134217728 \
-      gbench "path-kept-$r.json" "$bench" --benchmark_filter="$rotation"
+    # The rotation's call with each result released before the next source
+    # copy is made: what glibc's handing back of its heap top costs.
+    gbench "path-release-first-$r.json" "$bench" --release-first --benchmark_filter="$rotation"
   done
 
   echo "== peak memory of one 4096x4096 transform"

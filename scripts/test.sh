@@ -26,6 +26,8 @@ if [ -x build/native/bench/ortho_bench ]; then
     --benchmark_repetitions=1 --benchmark_out=build/native/bench_smoke.json \
     --benchmark_out_format=json
   python3 tools/bench_report.py check build/native/bench_smoke.json
+  build/native/bench/ortho_bench --size 64 48 --release-first --benchmark_filter='^rot30/' \
+    --benchmark_min_time=0.001 --benchmark_repetitions=1 >/dev/null
   build/native/bench/ortho_peak rot90 67 37
   build/native/bench/ortho_peak rot30 67 37
 fi

@@ -7,7 +7,7 @@ docs/performance.md and the chart's data (and the chart, with gnuplot).
 
 DIR holds (names as scripts/bench.sh writes them):
     main-R.json          ortho_bench, fast paths, Google Benchmark JSON, run R
-    path-LABEL-R.json    ortho_bench by another path (reference, a level, kept)
+    path-LABEL-R.json    ortho_bench by another path (reference, a level, release-first)
     before-R.json        optional: ortho_bench built from an earlier commit
     before.txt           optional: that commit
     peak-MODE.txt        ortho_peak's line and "maxrss_kib N"
@@ -320,8 +320,10 @@ PATH_TEXT = {
     "plain": "the fast paths held to kLevelPlain (no vector code of their own)",
     "sse2": "held to SSE2 (the rotation's two-lane code; what an SSE2-only processor gets)",
     "ssse3": "held to SSSE3 (the lossless transforms' 16-byte shuffles)",
-    "kept": "the best level with the allocator keeping freed memory "
-            "(`MALLOC_MMAP_THRESHOLD_=33554432 MALLOC_TRIM_THRESHOLD_=134217728`)",
+    "release-first": "the best level, with each rotation result released before the next "
+                     "call's source copy is made (`--release-first`: natively glibc then "
+                     "hands the top of its heap back and the next call's blocks are fresh "
+                     "pages)",
 }
 
 
@@ -502,9 +504,13 @@ def write(directory, doc, chart):
               "through `FlipDib` / `QuarterTurnDib` / `RotateDib` (a new zero-filled block from "
               "`DibCreate`), OpenCV into a new `cv::Mat`, and the floor as `DibCreate` plus "
               "`memcpy` of the same bytes into the new block.  rot30 is the whole `RotateDib` "
-              "call (30 degrees clockwise about the middle, same size, white background) "
-              "beside `warpAffine` (`INTER_LINEAR`, constant border); rot30px the pixel work "
-              "alone on both sides, into a destination made once.  Pictures are random pixels.",
+              "call (30 degrees clockwise about the middle, same size, white background), "
+              "with its release of the source and the release of its result, beside "
+              "`warpAffine` (`INTER_LINEAR`, constant border) into a new `cv::Mat`; each "
+              "call's source is a copy made outside the timed spans while the last call's "
+              "result is still held (the release-first path below releases it first).  "
+              "rot30px is the pixel work alone on both sides, into a destination made once.  "
+              "Pictures are random pixels.",
               ""]
     lines += goals_section(main, methods, peak)
     lines += results_section(main)
