@@ -312,14 +312,17 @@ Rotation NarrowDestinations(std::mt19937& random) {
   return r;
 }
 
-// Destinations of several tiles each way (tiles are 64 x 64 pixels), cut short at the right and bottom edges by
-// any amount, with the source's edges crossing tile boundaries.
+// Destinations of two to three tiles each way (the build's tile shape),
+// cut short at the right and bottom edges by any amount, with the source's
+// edges crossing tile boundaries.
 Rotation SeveralTiles(std::mt19937& random) {
+  int32_t bandRows, tileColumns;
+  RotateTileShape(&bandRows, &tileColumns);
   Rotation r = Ordinary(random);
-  r.srcW = Between(random, 100, 400);
-  r.srcH = Between(random, 30, 120);
-  r.dpW = Between(random, 120, 420);
-  r.dpH = Between(random, 30, 130);
+  r.dpW = Between(random, 2 * tileColumns + 1, 3 * tileColumns - 1);
+  r.dpH = Between(random, 2 * bandRows + 1, 3 * bandRows - 1);
+  r.srcW = Between(random, r.dpW * 3 / 4, r.dpW);
+  r.srcH = Between(random, r.dpH * 3 / 4, r.dpH);
   r.spL = Between(random, -40, r.dpW - r.srcW + 40);
   r.spT = Between(random, -20, r.dpH - r.srcH + 20);
   r.rCx = RealBetween(random, -20.0, r.dpW + 20.0);
@@ -348,7 +351,7 @@ const RandomCase kRandomCases[] = {
     {"extreme centres", ExtremeCentres, 400},
     {"sources of 1 to 4 by 1 to 3 pixels", SmallSources, 600},
     {"destinations 1 to 9 pixels wide", NarrowDestinations, 600},
-    {"destinations of several tiles each way", SeveralTiles, 60},
+    {"destinations of several tiles each way", SeveralTiles, 20},
     {"any angle, flat patches", Ordinary, 1500, true},
     {"quarter and half turns, flat patches", QuarterTurns, 600, true},
     {"tiny angles, flat patches", TinyAngles, 600, true},

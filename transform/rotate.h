@@ -71,6 +71,9 @@ bool RotateForceLevel(int level);
 // always tiles.  The output bytes are the same either way.
 enum RotateWalk { kRotateWalkAuto, kRotateWalkRows, kRotateWalkTiles };
 void RotateForceWalk(RotateWalk walk);
+// The tiles of that walk: destination rows a band and pixels a tile (set
+// for each build by measurement).
+void RotateTileShape(int32_t* bandRows, int32_t* tileColumns);
 
 // Sine and cosine of `angle` degrees, with t = (angle x 3.141592654) / 180.
 // On i686 the library's x87 code runs under the control word 0x037F (64-bit

@@ -203,19 +203,24 @@ void RotateEdgeRun(int level, const RotateGeometry& g, RotateRow row, int32_t fi
 // rows would evict those lines from the caches, and their pages from the
 // TLB, before the next row reuses them; there the rows go in bands of
 // kRotateBandRows, each band in tiles of kRotateTileColumns pixels.
-// Measured at 30 degrees: 4096 x 4096 (24 MB of source lines a row) a
-// third faster in 64 x 64 tiles natively and about a quarter in the 32-bit
-// DLL under Wine (32 x 32 to 128 x 128 within the noise of each other);
-// 1920 x 1080 (5.5 MB) 20% faster in tiles in the 32-bit DLL but 7% slower
-// natively, as is 1280 x 720, where whole rows have less to set up per
-// pixel.  Hence a lower limit for the 32-bit build.
+// Measured at 30 degrees, the walks and tile shapes run in turn: natively
+// at 4096 x 4096 (24 MB of source lines a row) tiles of 128 x 512 took
+// about half the time of whole rows and 20% less than 64 x 64 tiles (96 x
+// 384 to 128 x 512 within a few percent of each other, 32 rows a band or
+// fewer 20% slower and more), and at 1920 x 1080 (5.5 MB) whole rows were
+// 15-30% faster than any tile.  The 32-bit DLL under Wine, with half the
+// vector registers and slower lanes, was 15-20% faster in 64 x 64 tiles
+// than in whole rows at 1920 x 1080 and than in 128 x 512 tiles at both
+// sizes.  Hence a lower limit and smaller tiles for the 32-bit build.
 #if defined(__i386__)
 constexpr double kRotateUntiledBytes = 1024.0 * 1024.0;
-#else
-constexpr double kRotateUntiledBytes = 8.0 * 1024.0 * 1024.0;
-#endif
 constexpr int32_t kRotateBandRows = 64;
 constexpr int32_t kRotateTileColumns = 64;
+#else
+constexpr double kRotateUntiledBytes = 8.0 * 1024.0 * 1024.0;
+constexpr int32_t kRotateBandRows = 128;
+constexpr int32_t kRotateTileColumns = 512;
+#endif
 
 // One destination row's terms and its span (when `span`: pixels
 // p = first down to last).
@@ -256,6 +261,11 @@ int RotateLevel() { return LevelOf(gRotateLevel); }
 bool RotateForceLevel(int level) { return LevelForce(&gRotateLevel, level); }
 
 void RotateForceWalk(RotateWalk walk) { gRotateWalk = walk; }
+
+void RotateTileShape(int32_t* bandRows, int32_t* tileColumns) {
+  *bandRows = kRotateBandRows;
+  *tileColumns = kRotateTileColumns;
+}
 
 void RotatePixels(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT, int32_t srcW,
                   int32_t srcH, int32_t dpW, int32_t dpH, double rCx, double rCy, double Angle,
