@@ -11,7 +11,10 @@
 // steps).  The edge runs classify
 // their pixels exactly, two at a time in SSE2 or four in AVX2; groups of
 // background pixels are written as such and any other pixel goes through
-// the plain loop's per-pixel steps, border blends included.
+// the plain loop's per-pixel steps, border blends included.  Before that,
+// each row's near runs (RotateRowNear) bound the few stretches where the
+// plain loop can blend at all, checked with its own steps; the edge runs'
+// pixels outside them are written as background without being classified.
 //
 // Exactness.  Every lane computes what the plain loop computes for its
 // pixel, operation by operation: dp = p - cp, then u = dp cos - ru and
@@ -42,6 +45,7 @@
 // This file holds the plain steps and the walk; the lanes are in
 // rotate_sse2.cpp and rotate_avx2.cpp, their shared formulas in
 // rotate_fast.h.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -175,6 +179,70 @@ bool RotateRowSpan(const RotateGeometry& g, RotateRow row, int32_t dpW, int32_t*
   return true;
 }
 
+// The background ranges.  Along a row, u and v are monotone in p (see the
+// top of this file), so the pixels where u (or v) lies in [lower, upper)
+// form one run, and a pixel on the far side of a limit implies the same of
+// every pixel beyond it.  The plain loop blends only pixels with u in
+// [1, srcW + 2) and v in [1, srcH + 2), or on the four border lines (u in
+// [1, 2) or [srcW + 1, srcW + 2), v in [1, 2) or [srcH + 1, srcH + 2)):
+// five runs at most.  Every other pixel of the row is the background pixel
+// itself, written without being classified.
+
+// x at pixel p as the plain loop forms it: (p - cp) x slope + offset, where
+// offset is -ru for u (a - b is a + (-b) exactly) and rv for v.
+double RotateLinePosition(double slope, double offset, double cp, int32_t p) {
+  return (double(p) - cp) * slope + offset;
+}
+
+// True when x(p) lies beyond [lower, upper) on the side that pixels below
+// the run in p (`belowRun`) or above it take, given the slope's sign: then
+// so does every pixel further from the run.
+bool RotateBeyondRun(double slope, double offset, double lower, double upper, double cp,
+                     int32_t p, bool belowRun) {
+  const double x = RotateLinePosition(slope, offset, cp, p);
+  return (slope > 0.0) == belowRun ? x < lower : x >= upper;
+}
+
+// How many pixels the estimated ends of a run are widened by before they
+// are checked.
+constexpr int32_t kNearMargin = 2;
+
+// Pixels *from down to *to of [low, high] hold every pixel p of it with
+// lower <= x(p) < upper (none when *from < *to).  The ends are estimated in
+// real arithmetic, widened, then checked with the plain loop's own steps;
+// false when the check fails (or anything is not a number).
+bool RotateNearRun(double slope, double offset, double lower, double upper, double cp,
+                   int32_t low, int32_t high, int32_t* from, int32_t* to) {
+  if (slope == 0.0) {  // the same x all along the row
+    const double x = RotateLinePosition(slope, offset, cp, low);
+    if (x >= lower && x < upper) {
+      *from = high;
+      *to = low;
+      return true;
+    }
+    *from = low - 1;
+    *to = low;
+    return x < lower || x >= upper;
+  }
+  double start = cp + (lower - offset) / slope;
+  double end = cp + (upper - offset) / slope;
+  if (start > end) std::swap(start, end);
+  if (!(start > -1e9 && end < 1e9)) return false;
+  const double first = std::ceil(end) + kNearMargin;
+  const double last = std::floor(start) - kNearMargin;
+  const int32_t top = first > double(high) ? high : first < double(low) - 1.0 ? low - 1 : int32_t(first);
+  const int32_t bottom = last < double(low) ? low : last > double(high) + 1.0 ? high + 1 : int32_t(last);
+  const int32_t below = bottom - 1 < high ? bottom - 1 : high;
+  if (below >= low && !RotateBeyondRun(slope, offset, lower, upper, cp, below, true)) return false;
+  const int32_t above = top + 1 > low ? top + 1 : low;
+  if (above <= high && !RotateBeyondRun(slope, offset, lower, upper, cp, above, false)) {
+    return false;
+  }
+  *from = top;
+  *to = bottom;
+  return true;
+}
+
 // The span and the edge runs at the chosen level.
 void RotateSpan(int level, const RotateGeometry& g, RotateRow row, int32_t first, int32_t count,
                 uint8_t* out) {
@@ -222,25 +290,109 @@ constexpr int32_t kRotateBandRows = 128;
 constexpr int32_t kRotateTileColumns = 512;
 #endif
 
-// One destination row's terms and its span (when `span`: pixels
-// p = first down to last).
+// One destination row's terms, its span (when `span`: pixels p = first
+// down to last) and, when `nearKnown`, the runs nearFirst[i] down to nearLast[i]
+// (disjoint, from the row's end down) outside which every pixel is the
+// background pixel.
+constexpr int kNearRuns = 5;
+
 struct RotateRowRuns {
   RotateRow row;
   int32_t first = 0, last = 0;
   bool span = false;
+  bool nearKnown = false;
+  int nearCount = 0;
+  int32_t nearFirst[kNearRuns], nearLast[kNearRuns];
 };
+
+// The near runs of a row of dpW pixels (see RotateNearRun); `nearKnown` stays
+// false when a run cannot be vouched for or the source has a negative size.
+void RotateRowNear(const RotateGeometry& g, int32_t dpW, RotateRowRuns* r) {
+  r->nearKnown = false;
+  r->nearCount = 0;
+  if (g.srcW < 0 || g.srcH < 0) return;
+  const double width = double(g.srcW), height = double(g.srcH);
+  const double uOffset = -r->row.ru, vOffset = r->row.rv;
+  const int32_t high = dpW - 1;
+  int32_t from[kNearRuns + 1], to[kNearRuns + 1];
+  // u and v near the source, then the four border lines.
+  if (!RotateNearRun(g.cosT, uOffset, 1.0, width + 2.0, g.cp, 0, high, &from[0], &to[0]) ||
+      !RotateNearRun(g.sinT, vOffset, 1.0, height + 2.0, g.cp, 0, high, &from[5], &to[5]) ||
+      !RotateNearRun(g.cosT, uOffset, 1.0, 2.0, g.cp, 0, high, &from[1], &to[1]) ||
+      !RotateNearRun(g.cosT, uOffset, width + 1.0, width + 2.0, g.cp, 0, high, &from[2], &to[2]) ||
+      !RotateNearRun(g.sinT, vOffset, 1.0, 2.0, g.cp, 0, high, &from[3], &to[3]) ||
+      !RotateNearRun(g.sinT, vOffset, height + 1.0, height + 2.0, g.cp, 0, high, &from[4], &to[4])) {
+    return;
+  }
+  // Near in both: where the two runs overlap.
+  if (from[5] < from[0]) from[0] = from[5];
+  if (to[5] > to[0]) to[0] = to[5];
+  // The non-empty runs from the row's end down, merged where they touch.
+  int order[kNearRuns];
+  int count = 0;
+  for (int i = 0; i < kNearRuns; ++i) {
+    if (from[i] < to[i]) continue;
+    int at = count++;
+    while (at > 0 && from[order[at - 1]] < from[i]) {
+      order[at] = order[at - 1];
+      --at;
+    }
+    order[at] = i;
+  }
+  for (int k = 0; k < count; ++k) {
+    const int i = order[k];
+    if (r->nearCount > 0 && from[i] >= r->nearLast[r->nearCount - 1] - 1) {
+      if (to[i] < r->nearLast[r->nearCount - 1]) r->nearLast[r->nearCount - 1] = to[i];
+      continue;
+    }
+    r->nearFirst[r->nearCount] = from[i];
+    r->nearLast[r->nearCount] = to[i];
+    ++r->nearCount;
+  }
+  r->nearKnown = true;
+}
+
+// `count` background pixels from `out` on.
+void RotateFillBackground(const RotateGeometry& g, int32_t count, uint8_t* out) {
+  for (; count >= 16; count -= 16, out += 48) std::memcpy(out, g.backgroundRun, 48);
+  std::memcpy(out, g.backgroundRun, 3 * size_t(count));
+}
+
+// An edge run, pixels p = first down to first - count + 1: outside the
+// row's near runs background, inside them classified (RotateEdgeRun).
+void RotateEdgePiece(int level, const RotateGeometry& g, const RotateRowRuns& r, int32_t first,
+                     int32_t count, uint8_t* out) {
+  if (!r.nearKnown || level < kLevelSse2) return RotateEdgeRun(level, g, r.row, first, count, out);
+  int32_t p = first;
+  const int32_t stop = first - count + 1;
+  for (int i = 0; i < r.nearCount && p >= stop; ++i) {
+    if (r.nearLast[i] > p) continue;  // passed already
+    const int32_t top = r.nearFirst[i] < p ? r.nearFirst[i] : p;
+    const int32_t bottom = r.nearLast[i] > stop ? r.nearLast[i] : stop;
+    if (top < stop) break;
+    if (p > top) {
+      RotateFillBackground(g, p - top, out);
+      out += 3 * size_t(p - top);
+      p = top;
+    }
+    RotateEdgeRun(level, g, r.row, p, p - bottom + 1, out);
+    out += 3 * size_t(p - bottom + 1);
+    p = bottom - 1;
+  }
+  if (p >= stop) RotateFillBackground(g, p - stop + 1, out);
+}
 
 // Pixels p = high down to low of one row, written from `out` on: the parts
 // of the edge run before the span, the span and the edge run after it that
 // fall between them.
 void RotateRowPiece(int level, const RotateGeometry& g, const RotateRowRuns& r, int32_t high,
                     int32_t low, uint8_t* out) {
-  if (!r.span) return RotateEdgeRun(level, g, r.row, high, high - low + 1, out);
+  if (!r.span) return RotateEdgePiece(level, g, r, high, high - low + 1, out);
   int32_t p = high;
   const int32_t beforeEnd = r.first + 1 > low ? r.first + 1 : low;
   if (p >= beforeEnd) {
     const int32_t count = p - beforeEnd + 1;
-    RotateEdgeRun(level, g, r.row, p, count, out);
+    RotateEdgePiece(level, g, r, p, count, out);
     out += 3 * size_t(count);
     p -= count;
   }
@@ -251,7 +403,7 @@ void RotateRowPiece(int level, const RotateGeometry& g, const RotateRowRuns& r, 
     out += 3 * size_t(count);
     p -= count;
   }
-  if (p >= low) RotateEdgeRun(level, g, r.row, p, p - low + 1, out);
+  if (p >= low) RotateEdgePiece(level, g, r, p, p - low + 1, out);
 }
 
 }  // namespace
@@ -278,6 +430,7 @@ void RotatePixels(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT
   g.srcH = srcH;
   g.sourceStride = DibStride24(srcW);
   g.background = background;
+  for (int i = 0; i < 48; i += 3) std::memcpy(g.backgroundRun + i, background, 3);
 
   // As in the plain loop: the centre in the destination's rotation frame
   // and the offsets into the source's, + 2.0 so that truncation acts as the
@@ -325,6 +478,7 @@ void RotatePixels(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT
       r.row.ru = dq * g.sinT - kp;
       r.row.rv = dq * g.cosT + kq;
       r.span = spans && RotateRowSpan(g, r.row, dpW, &r.first, &r.last);
+      RotateRowNear(g, dpW, &r);
     }
     uint8_t* bandOut = dest + size_t(dpH - 1 - top) * destStride;
     for (int32_t high = dpW - 1; high >= 0; high -= tileColumns) {

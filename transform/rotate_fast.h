@@ -37,6 +37,8 @@ struct RotateGeometry {
   double sinT, cosT;
   double cp;
   const uint8_t* background;
+  // The background pixel 16 times over, for runs of background pixels.
+  uint8_t backgroundRun[48];
   // Offset of the pixel m = -2, n = -2 (outside the source) from the start
   // of the source rows, (srcH + 1) x stride + 3 x (srcW + 1): pixel N00 of a
   // position split into iu, iv begins iv x stride + 3 x iu bytes before it.
