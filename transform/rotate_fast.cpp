@@ -179,7 +179,7 @@ bool RotateRowSpan(const RotateGeometry& g, RotateRow row, int32_t dpW, int32_t*
   return true;
 }
 
-// The background ranges.  Along a row, u and v are monotone in p (see the
+// The near runs.  Along a row, u and v are monotone in p (see the
 // top of this file), so the pixels where u (or v) lies in [lower, upper)
 // form one run, and a pixel on the far side of a limit implies the same of
 // every pixel beyond it.  The plain loop blends only pixels with u in
@@ -230,8 +230,13 @@ bool RotateNearRun(double slope, double offset, double lower, double upper, doub
   if (!(start > -1e9 && end < 1e9)) return false;
   const double first = std::ceil(end) + kNearMargin;
   const double last = std::floor(start) - kNearMargin;
-  const int32_t top = first > double(high) ? high : first < double(low) - 1.0 ? low - 1 : int32_t(first);
-  const int32_t bottom = last < double(low) ? low : last > double(high) + 1.0 ? high + 1 : int32_t(last);
+  // Held to [low - 1, high] and [low, high + 1] before converting.
+  const int32_t top = first > double(high)      ? high
+                      : first < double(low) - 1.0 ? low - 1
+                                                  : int32_t(first);
+  const int32_t bottom = last < double(low)         ? low
+                         : last > double(high) + 1.0 ? high + 1
+                                                     : int32_t(last);
   const int32_t below = bottom - 1 < high ? bottom - 1 : high;
   if (below >= low && !RotateBeyondRun(slope, offset, lower, upper, cp, below, true)) return false;
   const int32_t above = top + 1 > low ? top + 1 : low;
@@ -291,9 +296,9 @@ constexpr int32_t kRotateTileColumns = 512;
 #endif
 
 // One destination row's terms, its span (when `span`: pixels p = first
-// down to last) and, when `nearKnown`, the runs nearFirst[i] down to nearLast[i]
-// (disjoint, from the row's end down) outside which every pixel is the
-// background pixel.
+// down to last) and, when `nearKnown`, the runs nearFirst[i] down to
+// nearLast[i] (disjoint, from the row's end down) outside which every pixel
+// is the background pixel.
 constexpr int kNearRuns = 5;
 
 struct RotateRowRuns {
@@ -305,8 +310,9 @@ struct RotateRowRuns {
   int32_t nearFirst[kNearRuns], nearLast[kNearRuns];
 };
 
-// The near runs of a row of dpW pixels (see RotateNearRun); `nearKnown` stays
-// false when a run cannot be vouched for or the source has a negative size.
+// The near runs of a row of dpW pixels (see RotateNearRun); `nearKnown`
+// stays false when a run cannot be vouched for or the source has a
+// negative size.
 void RotateRowNear(const RotateGeometry& g, int32_t dpW, RotateRowRuns* r) {
   r->nearKnown = false;
   r->nearCount = 0;
@@ -315,18 +321,26 @@ void RotateRowNear(const RotateGeometry& g, int32_t dpW, RotateRowRuns* r) {
   const double uOffset = -r->row.ru, vOffset = r->row.rv;
   const int32_t high = dpW - 1;
   int32_t from[kNearRuns + 1], to[kNearRuns + 1];
-  // u and v near the source, then the four border lines.
-  if (!RotateNearRun(g.cosT, uOffset, 1.0, width + 2.0, g.cp, 0, high, &from[0], &to[0]) ||
-      !RotateNearRun(g.sinT, vOffset, 1.0, height + 2.0, g.cp, 0, high, &from[5], &to[5]) ||
-      !RotateNearRun(g.cosT, uOffset, 1.0, 2.0, g.cp, 0, high, &from[1], &to[1]) ||
-      !RotateNearRun(g.cosT, uOffset, width + 1.0, width + 2.0, g.cp, 0, high, &from[2], &to[2]) ||
-      !RotateNearRun(g.sinT, vOffset, 1.0, 2.0, g.cp, 0, high, &from[3], &to[3]) ||
-      !RotateNearRun(g.sinT, vOffset, height + 1.0, height + 2.0, g.cp, 0, high, &from[4], &to[4])) {
-    return;
+  struct Limits {
+    double slope, offset, lower, upper;
+  };
+  const Limits limits[kNearRuns + 1] = {
+      {g.cosT, uOffset, 1.0, width + 2.0},  // u near the source
+      {g.cosT, uOffset, 1.0, 2.0},          // the four border lines
+      {g.cosT, uOffset, width + 1.0, width + 2.0},
+      {g.sinT, vOffset, 1.0, 2.0},
+      {g.sinT, vOffset, height + 1.0, height + 2.0},
+      {g.sinT, vOffset, 1.0, height + 2.0},  // v near the source
+  };
+  for (int i = 0; i <= kNearRuns; ++i) {
+    const Limits& l = limits[i];
+    if (!RotateNearRun(l.slope, l.offset, l.lower, l.upper, g.cp, 0, high, &from[i], &to[i])) {
+      return;
+    }
   }
   // Near in both: where the two runs overlap.
-  if (from[5] < from[0]) from[0] = from[5];
-  if (to[5] > to[0]) to[0] = to[5];
+  if (from[kNearRuns] < from[0]) from[0] = from[kNearRuns];
+  if (to[kNearRuns] > to[0]) to[0] = to[kNearRuns];
   // The non-empty runs from the row's end down, merged where they touch.
   int order[kNearRuns];
   int count = 0;
@@ -362,7 +376,9 @@ void RotateFillBackground(const RotateGeometry& g, int32_t count, uint8_t* out) 
 // row's near runs background, inside them classified (RotateEdgeRun).
 void RotateEdgePiece(int level, const RotateGeometry& g, const RotateRowRuns& r, int32_t first,
                      int32_t count, uint8_t* out) {
-  if (!r.nearKnown || level < kLevelSse2) return RotateEdgeRun(level, g, r.row, first, count, out);
+  if (!r.nearKnown || level < kLevelSse2) {
+    return RotateEdgeRun(level, g, r.row, first, count, out);
+  }
   int32_t p = first;
   const int32_t stop = first - count + 1;
   for (int i = 0; i < r.nearCount && p >= stop; ++i) {
