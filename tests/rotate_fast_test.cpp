@@ -351,7 +351,7 @@ const RandomCase kRandomCases[] = {
     {"extreme centres", ExtremeCentres, 400},
     {"sources of 1 to 4 by 1 to 3 pixels", SmallSources, 600},
     {"destinations 1 to 9 pixels wide", NarrowDestinations, 600},
-    {"destinations of several tiles each way", SeveralTiles, 20},
+    {"destinations of several tiles each way", SeveralTiles, 60},
     {"any angle, flat patches", Ordinary, 1500, true},
     {"quarter and half turns, flat patches", QuarterTurns, 600, true},
     {"tiny angles, flat patches", TinyAngles, 600, true},

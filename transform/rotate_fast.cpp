@@ -58,6 +58,13 @@ namespace {
 LevelSetting gRotateLevel;
 RotateWalk gRotateWalk = kRotateWalkAuto;
 
+// A position of pixel p as the plain loop forms it, u = dp cos - ru or
+// v = dp sin + rv with dp = p - cp: (p - cp) x slope + offset, where offset
+// is -ru for u (a - b is a + (-b) exactly) and rv for v.
+double RotateLinePosition(double slope, double offset, double cp, int32_t p) {
+  return (double(p) - cp) * slope + offset;
+}
+
 // The plain loop's split of pixel p of a row: m = trunc(u) - 2,
 // n = trunc(v) - 2 and the fractions.  False when u or v is not a number
 // or its integer part does not fit 32 bits.
@@ -67,9 +74,8 @@ struct RotateSplit {
 };
 
 bool RotateSplitPixel(const RotateGeometry& g, RotateRow row, int32_t p, RotateSplit* split) {
-  const double dp = double(p) - g.cp;
-  const double u = dp * g.cosT - row.ru;
-  const double v = dp * g.sinT + row.rv;
+  const double u = RotateLinePosition(g.cosT, -row.ru, g.cp, p);
+  const double v = RotateLinePosition(g.sinT, row.rv, g.cp, p);
   int32_t iu, iv;
   if (!SplitPosition(u, &iu, &split->fu) || !SplitPosition(v, &iv, &split->fv)) return false;
   split->m = int64_t(iu) - 2;
@@ -187,12 +193,6 @@ bool RotateRowSpan(const RotateGeometry& g, RotateRow row, int32_t dpW, int32_t*
 // [1, 2) or [srcW + 1, srcW + 2), v in [1, 2) or [srcH + 1, srcH + 2)):
 // five runs at most.  Every other pixel of the row is the background pixel
 // itself, written without being classified.
-
-// x at pixel p as the plain loop forms it: (p - cp) x slope + offset, where
-// offset is -ru for u (a - b is a + (-b) exactly) and rv for v.
-double RotateLinePosition(double slope, double offset, double cp, int32_t p) {
-  return (double(p) - cp) * slope + offset;
-}
 
 // True when x(p) lies beyond [lower, upper) on the side that pixels below
 // the run in p (`belowRun`) or above it take, given the slope's sign: then
