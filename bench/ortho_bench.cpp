@@ -54,7 +54,10 @@ constexpr uint32_t kBackground = 0xFFFFFF;
 
 // rot30 is the whole call (a new destination each time, as a method makes
 // it); rot30px is the pixel work alone, into a destination made once, on
-// both sides: RotatePixels beside warpAffine into an existing cv::Mat.
+// both sides: RotatePixels beside warpAffine into an existing cv::Mat.  Each
+// run of rot30px makes one untimed call first, so that no timed call pays
+// for the first touch of the destination's fresh pages (about 30 ms at
+// 4096 x 4096 on a virtual machine).
 enum class OperationKind { kLossless, kRotateCall, kRotatePixels };
 
 struct Operation {
@@ -262,7 +265,7 @@ void BenchOursRotatePixels(benchmark::State& state, const BenchPicture* p) {
                                  uint8_t(kBackground >> 16)};
   const uint8_t* from = DibLockPixels24(p->dib, p->width, p->height);
   uint8_t* to = DibLockPixels24(dest, p->width, p->height);
-  for (auto _ : state) {
+  const auto rotate = [&] {
     if (gReference) {
       RotatePixelsReference(from, to, 0, 0, p->width, p->height, p->width, p->height,
                             p->width / 2.0, p->height / 2.0, kAngle, background);
@@ -271,7 +274,9 @@ void BenchOursRotatePixels(benchmark::State& state, const BenchPicture* p) {
                    p->height / 2.0, kAngle, background);
     }
     benchmark::DoNotOptimize(to);
-  }
+  };
+  rotate();  // untimed: the destination's pages are touched before the timed calls
+  for (auto _ : state) rotate();
   GlobalUnlock(dest);
   GlobalUnlock(p->dib);
   GlobalFree(dest);
@@ -282,6 +287,10 @@ void BenchOpenCv(benchmark::State& state, const BenchPicture* p, const Operation
   const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(float(p->width / 2.0), float(p->height / 2.0)),
                                                -kAngle, 1.0);
   cv::Mat kept(p->mat.size(), p->mat.type());  // kRotatePixels' one destination
+  if (op->kind == OperationKind::kRotatePixels) {  // untimed, as on our side
+    cv::warpAffine(p->mat, kept, turn, p->mat.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar(255, 255, 255));
+  }
   for (auto _ : state) {
     cv::Mat dest;
     if (op->kind == OperationKind::kRotatePixels) {
