@@ -63,6 +63,17 @@ inline uint64_t DibRowBytes(uint32_t bitCount, uint32_t width) {
 // caller unlocks the block with GlobalUnlock.
 uint8_t* DibLockPixels24(DibHandle dib, int32_t width, int32_t height);
 
+// Writes a zero into the first pixel byte of each row of a locked 24-bit
+// block and into the first byte of each later memory page the row's pixels
+// reach, in memory order; padding is never written.  A new block is zero
+// already, so its bytes do not change, but its pages are then mapped one
+// after the other before a transform writes it.  A transform that writes
+// across many pages at once (the rotation's tiles, a quarter turn's
+// columns) would otherwise take each page's first-touch fault in the middle
+// of its work, and the page's clearing would push that work's lines out of
+// the caches.  Costs one store a page where the pages are mapped already.
+void DibTouchPixels24(uint8_t* rows, int32_t width, int32_t height);
+
 #ifdef _WIN32
 // Conversions between blocks and device-dependent bitmaps.
 HBITMAP DibToBitmap(DibHandle dib, HPALETTE palette);

@@ -109,3 +109,20 @@ uint8_t* DibLockPixels24(DibHandle dib, int32_t width, int32_t height) {
   }
   return start + rowsOffset;
 }
+
+void DibTouchPixels24(uint8_t* rows, int32_t width, int32_t height) {
+  if (!rows || width <= 0 || height <= 0) return;
+  // The smallest page of the systems this runs on; where pages are larger,
+  // every page is still reached.
+  const uintptr_t pageBytes = 4096;
+  const uint32_t stride = DibStride24(width);
+  for (int32_t r = 0; r < height; ++r) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(rows) + size_t(r) * stride;
+    const uintptr_t end = start + 3 * size_t(uint32_t(width));
+    // volatile: stores of the value already there, which the compiler
+    // would otherwise drop.
+    for (uintptr_t at = start; at < end; at = (at | (pageBytes - 1)) + 1) {
+      *reinterpret_cast<volatile uint8_t*>(at) = 0;
+    }
+  }
+}

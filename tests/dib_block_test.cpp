@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "dibutil.h"
 #include "memcheck.h"
@@ -196,6 +197,44 @@ TEST(GlobalMemory, ZeroFilledBlocksAreZeroWhereverTheirMemoryComesFrom) {
     GlobalUnlock(zero);
     GlobalFree(zero);
   }
+}
+
+// DibTouchPixels24 stores a zero at each row's first pixel byte and at the
+// first byte of each later page the row's pixels reach, and nowhere else: not
+// in the padding, not past the last row.  Rows that start at different
+// places within their pages, padded and unpadded, one page long and longer.
+TEST(DibBlock, TouchPixelsReachesEveryPageOfThePixelsAndNothingElse) {
+  struct TouchCase {
+    int32_t width, height;
+    size_t startInPage;  // where the first row begins within its page
+  };
+  const TouchCase cases[] = {
+      {1, 3, 4095},     // 3 bytes and 1 of padding a row, across a page boundary
+      {1365, 3, 0},     // 4095 bytes and 1 of padding: a row a page
+      {1366, 3, 4094},  // 4098 bytes a row; the first row's third byte starts a page
+      {3000, 4, 100},   // rows of 9000 bytes over three pages each
+  };
+  const size_t kPage = 4096;
+  for (const TouchCase& c : cases) {
+    const uint32_t stride = DibStride24(c.width);
+    const size_t used = size_t(stride) * size_t(c.height);
+    std::vector<uint8_t> memory(used + 3 * kPage, 0xFF);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(memory.data());
+    const size_t skip = (kPage - base % kPage) % kPage + c.startInPage;
+    uint8_t* rows = memory.data() + skip;
+    DibTouchPixels24(rows, c.width, c.height);
+
+    for (size_t i = 0; i < memory.size(); ++i) {
+      const uintptr_t at = base + i;
+      const bool inRows = i >= skip && i < skip + used;
+      const size_t column = inRows ? (i - skip) % stride : 0;
+      const bool pixel = inRows && column < 3 * size_t(c.width);
+      const bool expectZero = pixel && (column == 0 || at % kPage == 0);
+      ASSERT_EQ(memory[i], expectZero ? 0 : 0xFF)
+          << c.width << " wide, byte " << i - skip << " of the rows";
+    }
+  }
+  DibTouchPixels24(nullptr, 5, 5);  // a failed lock: nothing to touch
 }
 
 }  // namespace

@@ -9,13 +9,14 @@ namespace {
 
 bool IsQuarterTurn(TransformMode mode) { return mode == kRotate90 || mode == kRotate270; }
 
-// The shared steps of both functions: make the destination, lock, copy,
-// unlock.  `valid` says whether the mode belongs to the calling function.
+// The shared steps of both functions: make the destination, lock, map its
+// pages, copy, unlock.  `valid` says whether the mode belongs to the calling function.
 DibHandle OrthoDib(DibHandle source, int32_t width, int32_t height, TransformMode mode,
                    bool valid) {
   gImageTransError = kTransOK;
   bool swap = valid && IsQuarterTurn(mode);
-  DibHandle dest = DibCreate(swap ? height : width, swap ? width : height, 24);
+  const int32_t destWidth = swap ? height : width, destHeight = swap ? width : height;
+  DibHandle dest = DibCreate(destWidth, destHeight, 24);
   if (!dest) {
     gImageTransError = kTransFailed;
     return nullptr;
@@ -30,7 +31,8 @@ DibHandle OrthoDib(DibHandle source, int32_t width, int32_t height, TransformMod
     gImageTransError = kTransFailed;
     return nullptr;
   }
-  uint8_t* destRows = DibLockPixels24(dest, swap ? height : width, swap ? width : height);
+  uint8_t* destRows = DibLockPixels24(dest, destWidth, destHeight);
+  DibTouchPixels24(destRows, destWidth, destHeight);
   if (destRows) OrthoPixels(sourceRows, destRows, width, height, mode);
   GlobalUnlock(source);
   if (destRows) GlobalUnlock(dest);

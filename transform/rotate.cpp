@@ -164,6 +164,7 @@ DibHandle RotateDib(DibHandle source, int32_t spL, int32_t spT, int32_t srcW, in
   // picture would hide that failure, so none is returned.
   const uint8_t* sourceRows = source ? DibLockPixels24(source, srcW, srcH) : nullptr;
   uint8_t* destRows = sourceRows ? DibLockPixels24(dest, dpW, dpH) : nullptr;
+  DibTouchPixels24(destRows, dpW, dpH);
   if (destRows) {
     RotatePixels(sourceRows, destRows, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle,
                  background);
