@@ -10,7 +10,8 @@ namespace {
 bool IsQuarterTurn(TransformMode mode) { return mode == kRotate90 || mode == kRotate270; }
 
 // The shared steps of both functions: make the destination, lock, map its
-// pages, copy, unlock.  `valid` says whether the mode belongs to the calling function.
+// pages, copy, unlock.  `valid` says whether the mode belongs to the calling
+// function.
 DibHandle OrthoDib(DibHandle source, int32_t width, int32_t height, TransformMode mode,
                    bool valid) {
   gImageTransError = kTransOK;
