@@ -509,7 +509,8 @@ def write(directory, doc, chart):
               "`warpAffine` (`INTER_LINEAR`, constant border) into a new `cv::Mat`; each "
               "call's source is a copy made outside the timed spans while the last call's "
               "result is still held (the release-first path below releases it first).  "
-              "rot30px is the pixel work alone on both sides, into a destination made once.  "
+              "rot30px is the pixel work alone on both sides, into a destination made once "
+              "and written by one untimed call before the timed ones.  "
               "Pictures are random pixels.",
               ""]
     lines += goals_section(main, methods, peak)
