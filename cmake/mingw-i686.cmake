@@ -6,6 +6,17 @@ set(CMAKE_SYSTEM_PROCESSOR x86)
 set(CMAKE_C_COMPILER   i686-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER  i686-w64-mingw32-windres)
+# The binutils are named, not searched for: CMake would otherwise take the
+# build machine's own (x86-64) ar, objcopy and objdump where they happen to
+# be installed.
+set(CMAKE_AR      /usr/bin/i686-w64-mingw32-ar)
+set(CMAKE_RANLIB  /usr/bin/i686-w64-mingw32-ranlib)
+set(CMAKE_NM      /usr/bin/i686-w64-mingw32-nm)
+set(CMAKE_STRIP   /usr/bin/i686-w64-mingw32-strip)
+set(CMAKE_OBJCOPY /usr/bin/i686-w64-mingw32-objcopy)
+set(CMAKE_OBJDUMP /usr/bin/i686-w64-mingw32-objdump)
+set(CMAKE_LINKER  /usr/bin/i686-w64-mingw32-ld)
+set(CMAKE_DLLTOOL /usr/bin/i686-w64-mingw32-dlltool)
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -5,7 +5,8 @@
 # clang's sanitizer/fuzzer runtime, ImageMagick (demo overview picture,
 # test pictures), Pillow and djpeg (test pictures and their known pixels),
 # gnuplot and GNU time (performance chart and peak memory), and for the
-# rotation explorer clang's wasm32 target libraries, lld, Chromium and Node;
+# rotation explorer clang's wasm32 target libraries, LLVM's binutils and
+# lld, Chromium and Node;
 # for the release: Xvfb (the low-colour screen tests), pandoc (the HTML
 # guide), zip, unzip and strip-nondeterminism (the zip);
 # Python 3 (the benchmark report and the layout check).
@@ -24,7 +25,7 @@ packages=(
   gnuplot-nox time
   python3
   # the rotation explorer: the pixel core as WebAssembly, its page in Chromium
-  lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32
+  llvm-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32
   chromium
   # the release: low-colour screens, the HTML guide, the zip
   xvfb xauth pandoc zip unzip strip-nondeterminism

@@ -8,7 +8,7 @@
 // OUT_DIR holds sample.bmp (docs/sample.png as a 24-bit file) and the
 // expected results: native-*.bmp from the native build, dll-*.bmp from the
 // DLL under Wine (scripts: tests/explorer/run.sh).
-import { readFileSync, existsSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { openPage, pageUrl } from './browser.mjs';
 
@@ -155,9 +155,7 @@ try {
         'fit at 30 degrees: the status line', await status(page));
   const shownFit = await shownPixels(page);
   comparePixels(shownFit, readBmp(join(outDir, 'native-fit30.bmp')), 'fit at 30 degrees: pixels equal the native build\'s');
-  if (existsSync(join(outDir, 'dll-fit30.bmp'))) {
-    comparePixels(shownFit, readBmp(join(outDir, 'dll-fit30.bmp')), 'fit at 30 degrees: pixels equal the DLL\'s under Wine');
-  }
+  comparePixels(shownFit, readBmp(join(outDir, 'dll-fit30.bmp')), 'fit at 30 degrees: pixels equal the DLL\'s under Wine');
 
   // Every argument through its own field, the colour as a REALbasic literal.
   const fields = { Angle: 200, rCx: 72.5, rCy: 60.5, spL: 12, spT: 20, dpW: 144, dpH: 120, Bgc: '&c3366CC' };

@@ -43,10 +43,8 @@ for line in "${expected[@]}"; do
   build/native/tests/explorer_rotate "$work/sample.ppm" $args "$work/native-$name.ppm"
   convert "$work/native-$name.ppm" -type truecolor BMP3:"$work/native-$name.bmp"
 done
-if [ -f build/win32/host/pthost.exe ] && command -v wine >/dev/null; then
-  read -r name args <<<"${expected[0]}"
-  # shellcheck disable=SC2086
-  wine build/win32/host/pthost.exe run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" \
-    vor_Rotate $args "$work/dll-$name.bmp" >"$work/pthost.log" 2>&1 || { cat "$work/pthost.log"; exit 1; }
-fi
+read -r name args <<<"${expected[0]}"
+# shellcheck disable=SC2086
+wine build/win32/host/pthost.exe run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" \
+  vor_Rotate $args "$work/dll-$name.bmp" >"$work/pthost.log" 2>&1 || { cat "$work/pthost.log"; exit 1; }
 node tests/explorer/page.mjs "$PT_ROOT" "$work"
