@@ -47,13 +47,16 @@ usage() {
 inside() {
   local run=$1 commit=$2; shift 2
   local m=$run/merged
-  mount -t overlay overlay -o "lowerdir=$root,upperdir=$run/upper,workdir=$run/work" "$m"
+  if ! mount -t overlay overlay -o "lowerdir=$root,upperdir=$run/upper,workdir=$run/work" "$m" \
+    2>/dev/null; then
+    # No overlay file system here: a copy of the root does the same, slower.
+    cp -a "$root/." "$m/"
+    cp -al "$run/upper/." "$m/"
+  fi
   mount --rbind /dev "$m/dev"
   mount -t proc proc "$m/proc"
   mount -t sysfs sysfs "$m/sys"
   mount -t tmpfs tmpfs "$m/dev/shm"
-  mkdir -p "$cache/debs/partial"
-  mount --bind "$cache/debs" "$m/var/cache/apt/archives"
 
   cp -L /etc/resolv.conf "$m/etc/resolv.conf"
   rm -f "$m/etc/apt/sources.list"
@@ -77,13 +80,36 @@ inside() {
 
   git clone -q --no-hardlinks "$PT_ROOT" "$m/root/PictureTransforms"
   git -C "$m/root/PictureTransforms" checkout -q --detach "$commit"
+  # shellcheck disable=SC2016 # $1 is expanded by the root's bash
   chroot "$m" /usr/bin/env -i "${envs[@]}" bash -lc 'cd /root/PictureTransforms && eval "$1"' \
     fresh "$*"
+}
+
+# apt's download folder in the run's upper layer starts with hard links to
+# the .deb files earlier runs downloaded (apt checks each against the
+# mirror's index before it uses it), so that runs side by side never share
+# one folder and its lock.
+seed_debs() {
+  local archives=$1/upper/var/cache/apt/archives
+  mkdir -p "$cache/debs" "$archives/partial"
+  find "$cache/debs" -maxdepth 1 -name '*.deb' -exec ln -t "$archives" {} +
+}
+
+# Files this run downloaded join the shared cache; a name already there is
+# the same file.
+keep_debs() {
+  local archives
+  for archives in "$1"/{upper,merged}/var/cache/apt/archives; do
+    [ -d "$archives" ] || continue
+    find "$archives" -maxdepth 1 -name '*.deb' -links 1 -exec ln -t "$cache/debs" {} + 2>/dev/null ||
+      true
+  done
 }
 
 # deb822 sources for every suite this machine's apt reads, from its own
 # mirrors, signed by Debian's archive keyring.
 apt_sources() {
+  # shellcheck disable=SC2016 # apt's own format fields
   apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Identifier: Packages' | sort -u |
     while read -r uri release; do
       case $release in
@@ -97,6 +123,7 @@ apt_sources() {
 
 # The Debian mirror that serves the base suite to this machine's apt.
 debian_mirror() {
+  # shellcheck disable=SC2016 # apt's own format fields
   apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Identifier: Packages' |
     awk -v s="$suite" '$2 == s { print $1; exit }'
 }
@@ -111,8 +138,11 @@ make_root() {
     return 1
   fi
   if ! command -v debootstrap >/dev/null; then
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q \
-      --no-install-recommends debootstrap >/dev/null
+    local install=(apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends debootstrap)
+    DEBIAN_FRONTEND=noninteractive "${install[@]}" >/dev/null 2>&1 || {
+      apt-get -o DPkg::Lock::Timeout=600 update -q >/dev/null
+      DEBIAN_FRONTEND=noninteractive "${install[@]}" >/dev/null
+    }
   fi
   echo "fresh: making the $suite root from $mirror in $root"
   rm -rf "$root.new"
@@ -147,11 +177,13 @@ main() {
   # The overlay's upper layer holds root-owned build trees; it goes on any exit.
   trap 'if [ -n "$run" ]; then rm -rf "$run"; fi' EXIT
   mkdir "$run/upper" "$run/work" "$run/merged"
+  seed_debs "$run"
   echo "fresh: $* in a fresh $suite root at $commit"
   start=$(date +%s)
   timeout --kill-after=30 "$limit" \
     unshare --mount --pid --fork --propagation private --kill-child \
     bash "${BASH_SOURCE[0]}" --inside "$run" "$commit" "$@" </dev/null || status=$?
+  keep_debs "$run"
   echo "fresh: exit $status after $(($(date +%s) - start)) s"
   return "$status"
 }
