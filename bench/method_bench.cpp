@@ -183,8 +183,9 @@ bool HookGdi(const char* name, Function replacement, Function* original) {
 bool InstallTimedCalls() {
   HostCallsSetResolver(&TimingResolve);
   bool hooked = HookGdi("CreateDIBitmap", &TimedCreateDIBitmap, &gCreateDIBitmap);
-  hooked = HookGdi("CreateCompatibleBitmap", &TimedCreateCompatibleBitmap,
-                   &gCreateCompatibleBitmap) && hooked;
+  hooked =
+      HookGdi("CreateCompatibleBitmap", &TimedCreateCompatibleBitmap, &gCreateCompatibleBitmap) &&
+      hooked;
   hooked = HookGdi("BitBlt", &TimedBitBlt, &gBitBlt) && hooked;
   hooked = HookGdi("GetDIBits", &TimedGetDIBits, &gGetDIBits) && hooked;
   return hooked;
@@ -290,10 +291,10 @@ bool CheckRoutes(const MethodCase& method, const HostMethod& found, const HostMe
                     a->width == (turned ? height : width) &&
                     a->height == (turned ? width : height) && SameImage(*a, *b);
   if (!good) {
-    std::fprintf(stderr,
-                 "method_bench: %s: the DLL gave %s (error %ld), the linked steps %s (error %d)%s\n",
-                 method.name, a ? "a picture" : "nil", long(dllError), b ? "a picture" : "nil",
-                 int(gImageTransError), a && b ? ", not the same picture" : "");
+    std::fprintf(
+        stderr, "method_bench: %s: the DLL gave %s (error %ld), the linked steps %s (error %d)%s\n",
+        method.name, a ? "a picture" : "nil", long(dllError), b ? "a picture" : "nil",
+        int(gImageTransError), a && b ? ", not the same picture" : "");
   }
   HostPictureFree(whole);
   HostPictureFree(linked);
@@ -376,7 +377,8 @@ int Usage(const char* program) {
 int main(int argc, char** argv) {
   const char* program = argv[0];
   const char* jsonPath = nullptr;
-  while (argc >= 3 && (std::strcmp(argv[1], "--json") == 0 || std::strcmp(argv[1], "--walk") == 0)) {
+  while (argc >= 3 &&
+         (std::strcmp(argv[1], "--json") == 0 || std::strcmp(argv[1], "--walk") == 0)) {
     if (std::strcmp(argv[1], "--json") == 0) {
       jsonPath = argv[2];
     } else if (std::strcmp(argv[2], "rows") == 0 || std::strcmp(argv[2], "tiles") == 0) {

@@ -34,12 +34,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include "cpu_level.h"
 #include "dibutil.h"
@@ -49,7 +48,7 @@
 
 namespace {
 
-constexpr double kAngle = 30.0;          // degrees, clockwise as the user sees it
+constexpr double kAngle = 30.0;  // degrees, clockwise as the user sees it
 constexpr uint32_t kBackground = 0xFFFFFF;
 
 // rot30 is the whole call (a new destination each time, as a method makes
@@ -222,8 +221,8 @@ DibHandle OursRotateDib(DibHandle copy, const BenchPicture& p) {
     return ReferenceRotateDib(copy, p.width, p.height, p.width / 2.0, p.height / 2.0, kAngle,
                               kBackground);
   }
-  return RotateDib(copy, 0, 0, p.width, p.height, p.width, p.height, p.width / 2.0,
-                   p.height / 2.0, kAngle, kBackground);
+  return RotateDib(copy, 0, 0, p.width, p.height, p.width, p.height, p.width / 2.0, p.height / 2.0,
+                   kAngle, kBackground);
 }
 
 void BenchOursRotate(benchmark::State& state, const BenchPicture* p) {
@@ -284,9 +283,9 @@ void BenchOursRotatePixels(benchmark::State& state, const BenchPicture* p) {
 
 void BenchOpenCv(benchmark::State& state, const BenchPicture* p, const Operation* op) {
   // OpenCV's angle is counter-clockwise on the screen.
-  const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(float(p->width / 2.0), float(p->height / 2.0)),
-                                               -kAngle, 1.0);
-  cv::Mat kept(p->mat.size(), p->mat.type());  // kRotatePixels' one destination
+  const cv::Mat turn = cv::getRotationMatrix2D(
+      cv::Point2f(float(p->width / 2.0), float(p->height / 2.0)), -kAngle, 1.0);
+  cv::Mat kept(p->mat.size(), p->mat.type());      // kRotatePixels' one destination
   if (op->kind == OperationKind::kRotatePixels) {  // untimed, as on our side
     cv::warpAffine(p->mat, kept, turn, p->mat.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                    cv::Scalar(255, 255, 255));

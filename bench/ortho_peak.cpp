@@ -28,11 +28,13 @@ struct ModeName {
   TransformMode mode;  // kLossless only
 };
 
-const ModeName kModes[] = {
-    {"none", ModeKind::kNone, 0},           {"flipH", ModeKind::kLossless, kFlipHorizontal},
-    {"flipV", ModeKind::kLossless, kFlipVertical}, {"rot90", ModeKind::kLossless, kRotate90},
-    {"rot180", ModeKind::kLossless, kRotate180},   {"rot270", ModeKind::kLossless, kRotate270},
-    {"rot30", ModeKind::kRotate, 0}};
+const ModeName kModes[] = {{"none", ModeKind::kNone, 0},
+                           {"flipH", ModeKind::kLossless, kFlipHorizontal},
+                           {"flipV", ModeKind::kLossless, kFlipVertical},
+                           {"rot90", ModeKind::kLossless, kRotate90},
+                           {"rot180", ModeKind::kLossless, kRotate180},
+                           {"rot270", ModeKind::kLossless, kRotate270},
+                           {"rot30", ModeKind::kRotate, 0}};
 
 }  // namespace
 

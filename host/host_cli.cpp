@@ -47,8 +47,10 @@ void PrintVersion(const char* path, std::ostream& out) {
     return;
   }
   out << "version resource (" << version.translation << "):\n";
-  if (!version.fixedFileVersion.empty()) out << "  file version " << version.fixedFileVersion << "\n";
-  for (const auto& entry : version.strings) out << "  " << entry.first << ": " << entry.second << "\n";
+  if (!version.fixedFileVersion.empty())
+    out << "  file version " << version.fixedFileVersion << "\n";
+  for (const auto& entry : version.strings)
+    out << "  " << entry.first << ": " << entry.second << "\n";
 }
 
 int CommandInfo(const char* path, std::ostream& out, std::ostream& err) {
@@ -194,7 +196,8 @@ int CommandDemo(int argc, const char* const* argv, std::ostream& out, std::ostre
 
 int HostCommandMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   if (argc == 3 && std::strcmp(argv[1], "info") == 0) return CommandInfo(argv[2], out, err);
-  if (argc == 4 && std::strcmp(argv[1], "copy") == 0) return CommandCopy(argv[2], argv[3], out, err);
+  if (argc == 4 && std::strcmp(argv[1], "copy") == 0)
+    return CommandCopy(argv[2], argv[3], out, err);
   if (argc >= 5 && std::strcmp(argv[1], "run") == 0) return CommandRun(argc, argv, out, err);
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "demo") == 0) {
     return CommandDemo(argc, argv, out, err);

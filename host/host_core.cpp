@@ -294,8 +294,8 @@ bool HostPluginLoad(const std::string& path, HostPlugin* plugin, std::string* er
     *error = path + ": cannot load the DLL (Windows error " + std::to_string(GetLastError()) + ")";
     return false;
   }
-  PluginMainFn pluginMain =
-      reinterpret_cast<PluginMainFn>(reinterpret_cast<void*>(GetProcAddress(module, "REALPluginMain")));
+  PluginMainFn pluginMain = reinterpret_cast<PluginMainFn>(
+      reinterpret_cast<void*>(GetProcAddress(module, "REALPluginMain")));
   if (!pluginMain) {
     FreeLibrary(module);
     *error = path + ": the DLL has no REALPluginMain export";

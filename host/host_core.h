@@ -68,8 +68,8 @@ struct HostMethodInfo {
   const char* declaration;  // word 3
 };
 struct HostClassInfo {
-  uintptr_t version;      // word 1
-  const char* className;  // word 2
+  uintptr_t version;                    // word 1
+  const char* className;                // word 2
   std::vector<HostMethodInfo> methods;  // words 10 (records) and 11 (count)
   std::vector<uintptr_t> words;         // the 11 words read
 };

@@ -1,12 +1,12 @@
 #include "host_demo.h"
 
+#include <windows.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-
-#include <windows.h>
 
 #include "host_core.h"
 #include "host_methods.h"
@@ -92,8 +92,8 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
 
   out << "sample picture: " << sample.width << " x " << sample.height << " pixels\n";
   out << "vor_GetImageTransError before any method: " << transError() << "\n\n";
-  write("00-original", sample, "original " + std::to_string(sample.width) + "x" +
-                                   std::to_string(sample.height));
+  write("00-original", sample,
+        "original " + std::to_string(sample.width) + "x" + std::to_string(sample.height));
 
   DemoFit fit = DemoFitCanvas(30, sample.width, sample.height);
   std::vector<std::string> rotation = {"30",
@@ -124,7 +124,8 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
     line << call.method;
     if (!call.arguments.empty()) {
       line << "(";
-      for (size_t i = 0; i < call.arguments.size(); ++i) line << (i ? ", " : "") << call.arguments[i];
+      for (size_t i = 0; i < call.arguments.size(); ++i)
+        line << (i ? ", " : "") << call.arguments[i];
       line << ")";
     }
     if (!HostFindMethod(call.method, &method)) {
@@ -146,8 +147,8 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
       ++failures;
       continue;
     }
-    out << line.str() << "\n    -> " << image->width << " x " << image->height << ", "
-        << call.what << "; vor_GetImageTransError " << code << "\n";
+    out << line.str() << "\n    -> " << image->width << " x " << image->height << ", " << call.what
+        << "; vor_GetImageTransError " << code << "\n";
     char name[64];
     std::snprintf(name, sizeof name, "%02d-%s", index++, call.method);
     write(name, *image, call.method);
@@ -175,7 +176,8 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
   if (HostFindMethod("vor_Rotate", &method) &&
       HostCallMethod(method, self, tooLarge, &word, &error)) {
     out << "  vor_Rotate into a 40000 x 40000 picture -> " << (word ? "a picture" : "nil")
-        << ", vor_GetImageTransError " << transError() << " (expected -108: 4.8 GB of pixels cannot be made)\n";
+        << ", vor_GetImageTransError " << transError()
+        << " (expected -108: 4.8 GB of pixels cannot be made)\n";
     if (word || transError() != -108) ++failures;
   }
   const PixelImage* after = HostPictureImage(self);

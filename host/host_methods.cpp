@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,8 +68,8 @@ bool HostParseDeclaration(const std::string& text, HostMethod* method) {
     size_t start = 0;
     while (start <= list.size() && !Trim(list).empty()) {
       size_t comma = list.find(',', start);
-      std::string one = list.substr(start, comma == std::string::npos ? std::string::npos
-                                                                      : comma - start);
+      std::string one =
+          list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
       HostParameter parameter;
       if (!SplitAs(one, &parameter.name, &parameter.type)) return false;
       parsed.parameters.push_back(parameter);
@@ -165,8 +165,7 @@ bool HostArgumentWords(HostType type, const std::string& text, std::vector<uint3
       words->push_back(static_cast<uint32_t>(value));
       return true;
     }
-    default:
-      break;
+    default: break;
   }
   *error = "'" + text + "' is not a " + HostTypeName(type);
   return false;
@@ -183,10 +182,9 @@ uint32_t HostCallWords(const HostMethod& method, HostPicture self,
   for (uint32_t word : words) {
     if (count < kMaxWords) w[count++] = word;
   }
-  typedef uint32_t(__cdecl * WordFunction)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                            uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                            uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                            uint32_t);
+  typedef uint32_t(__cdecl * WordFunction)(
+      uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+      uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
   WordFunction call = reinterpret_cast<WordFunction>(const_cast<void*>(method.function));
   return call(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10], w[11], w[12],
               w[13], w[14], w[15]);
@@ -196,8 +194,8 @@ bool HostCallMethod(const HostMethod& method, HostPicture self,
                     const std::vector<std::string>& arguments, uint32_t* result,
                     std::string* error) {
   if (arguments.size() != method.parameters.size()) {
-    *error = method.name + " takes " + std::to_string(method.parameters.size()) +
-             " arguments, " + std::to_string(arguments.size()) + " given";
+    *error = method.name + " takes " + std::to_string(method.parameters.size()) + " arguments, " +
+             std::to_string(arguments.size()) + " given";
     return false;
   }
   std::vector<uint32_t> words;

@@ -6,8 +6,8 @@
 #include <vector>
 
 const char* const kHostVersionStrings[7] = {
-    "FileDescription", "FileVersion",     "ProductName",      "ProductVersion",
-    "OriginalFilename", "InternalName",   "LegalCopyright",
+    "FileDescription",  "FileVersion",  "ProductName",    "ProductVersion",
+    "OriginalFilename", "InternalName", "LegalCopyright",
 };
 
 bool HostReadVersion(const char* path, HostVersionInfo* info, std::string* error) {

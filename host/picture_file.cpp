@@ -2,8 +2,8 @@
 // on the path that made it, whatever that path's outcome.
 #include "picture_file.h"
 
-#include <windows.h>
 #include <wincodec.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -74,21 +74,16 @@ std::wstring WidePath(const std::string& path) {
 // What a codec's failure means to the user, as far as the code tells.
 std::string DecodeReason(HRESULT hr) {
   switch (hr) {
-    case WINCODEC_ERR_COMPONENTNOTFOUND:
-      return "not a picture (no codec knows this format)";
+    case WINCODEC_ERR_COMPONENTNOTFOUND: return "not a picture (no codec knows this format)";
     case WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT:
     case WINCODEC_ERR_UNSUPPORTEDOPERATION:
     case WINCODEC_ERR_UNSUPPORTEDVERSION:
       return "a kind of picture the codecs do not support (" + Hex(hr) + ")";
-    case E_OUTOFMEMORY:
-      return "too large for the codec's memory (" + Hex(hr) + ")";
+    case E_OUTOFMEMORY: return "too large for the codec's memory (" + Hex(hr) + ")";
     case HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND):
-    case HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND):
-      return "not found";
-    case E_ACCESSDENIED:
-      return "cannot open the file (access denied)";
-    default:
-      return "damaged or truncated picture (the codec answered " + Hex(hr) + ")";
+    case HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND): return "not found";
+    case E_ACCESSDENIED: return "cannot open the file (access denied)";
+    default: return "damaged or truncated picture (the codec answered " + Hex(hr) + ")";
   }
 }
 
@@ -103,8 +98,10 @@ bool CheckFile(const std::string& path, std::string* error) {
     }
     return Fail(error, path, "cannot open the file (Windows error " + std::to_string(code) + ")");
   }
-  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Fail(error, path, "a folder, not a picture");
-  if (data.nFileSizeHigh == 0 && data.nFileSizeLow == 0) return Fail(error, path, "empty file, not a picture");
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    return Fail(error, path, "a folder, not a picture");
+  if (data.nFileSizeHigh == 0 && data.nFileSizeLow == 0)
+    return Fail(error, path, "empty file, not a picture");
   return true;
 }
 
@@ -114,9 +111,9 @@ bool CheckSize(const std::string& path, UINT width, UINT height, std::string* er
   if (width == 0 || height == 0) return Fail(error, path, "damaged: the codec reports " + size);
   if (width > UINT(kHostMaxSide) || height > UINT(kHostMaxSide) ||
       uint64_t{width} * height > kHostMaxPixels) {
-    return Fail(error, path, "too large: " + size + " (pthost holds at most " +
-                                 std::to_string(kHostMaxSide) + " pixels a side and " +
-                                 std::to_string(kHostMaxPixels) + " pixels)");
+    return Fail(error, path,
+                "too large: " + size + " (pthost holds at most " + std::to_string(kHostMaxSide) +
+                    " pixels a side and " + std::to_string(kHostMaxPixels) + " pixels)");
   }
   return true;
 }
@@ -205,7 +202,8 @@ bool PictureFileRead(const std::string& path, PixelImage* image, std::string* er
   Ref<IWICFormatConverter> converter;
   HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IWICImagingFactory, reinterpret_cast<void**>(factory.out()));
-  if (FAILED(hr)) return Fail(error, path, "the Windows Imaging Component is missing (" + Hex(hr) + ")");
+  if (FAILED(hr))
+    return Fail(error, path, "the Windows Imaging Component is missing (" + Hex(hr) + ")");
   hr = factory->CreateDecoderFromFilename(WidePath(path).c_str(), nullptr, GENERIC_READ,
                                           WICDecodeMetadataCacheOnDemand, decoder.out());
   if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.out());
@@ -225,14 +223,16 @@ bool PictureFileRead(const std::string& path, PixelImage* image, std::string* er
   try {
     pixels.resize(size_t(width) * height);
   } catch (const std::bad_alloc&) {
-    return Fail(error, path, "too large to hold in memory: " + std::to_string(width) + " x " +
-                                 std::to_string(height) + " pixels");
+    return Fail(error, path,
+                "too large to hold in memory: " + std::to_string(width) + " x " +
+                    std::to_string(height) + " pixels");
   }
   const UINT stride = width * 4;
   for (UINT top = 0; SUCCEEDED(hr) && top < height; top += kStripRows) {
     WICRect rect = {0, INT(top), INT(width), INT(std::min(kStripRows, height - top))};
     uint32_t* at = pixels.data() + size_t(top) * width;
-    hr = converter->CopyPixels(&rect, stride, stride * UINT(rect.Height), reinterpret_cast<BYTE*>(at));
+    hr = converter->CopyPixels(&rect, stride, stride * UINT(rect.Height),
+                               reinterpret_cast<BYTE*>(at));
   }
   if (FAILED(hr)) return Fail(error, path, DecodeReason(hr));
   CompositeOverWhite(pixels.data(), pixels.size());
@@ -258,7 +258,8 @@ bool PictureFileWrite(const std::string& path, const PixelImage& image, std::str
     Ref<IWICImagingFactory> factory;
     HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_IWICImagingFactory, reinterpret_cast<void**>(factory.out()));
-    if (FAILED(hr)) return Fail(error, path, "the Windows Imaging Component is missing (" + Hex(hr) + ")");
+    if (FAILED(hr))
+      return Fail(error, path, "the Windows Imaging Component is missing (" + Hex(hr) + ")");
     written = Encode(factory.get(), path, container, image, error);
   }
   // The stream is closed once Encode has released it; a file begun goes.

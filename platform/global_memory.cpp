@@ -7,13 +7,13 @@
 // Fixed (GMEM_FIXED) blocks are not modelled and are refused.
 // For tests it counts live blocks and locks, records bad handles and frees
 // of locked blocks, and fails the Nth allocation on request.
-#include "pt_windows.h"
-#include "memory_testing.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+
+#include "memory_testing.h"
+#include "pt_windows.h"
 
 namespace {
 
@@ -34,9 +34,9 @@ std::map<uintptr_t, Block>& Blocks() {
 }
 uintptr_t gNextHandle = kHandleBase;
 PlatformMemStats gStats;
-long gFailAt = 0;        // 0: off; otherwise counts down to the failing call
+long gFailAt = 0;  // 0: off; otherwise counts down to the failing call
 bool gFailPersistent = false;
-bool gFailing = false;   // persistent failure has begun
+bool gFailing = false;  // persistent failure has begun
 
 // Decides whether this allocation call is made to fail.
 bool AllocationShouldFail() {
@@ -73,7 +73,8 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
   unsigned char* storage = static_cast<unsigned char*>(
       (flags & GMEM_ZEROINIT) ? std::calloc(size, 1) : std::malloc(size));
   if (!storage) return nullptr;
-  if (!(flags & GMEM_ZEROINIT)) std::memset(storage, 0xCD, bytes);  // what a caller must not rely on
+  if (!(flags & GMEM_ZEROINIT))
+    std::memset(storage, 0xCD, bytes);  // what a caller must not rely on
   uintptr_t handle = gNextHandle;
   gNextHandle += kHandleStep;
   Blocks()[handle] = Block{storage, bytes, 0};

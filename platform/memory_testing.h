@@ -4,12 +4,12 @@
 #define PT_MEMORY_TESTING_H
 
 struct PlatformMemStats {
-  long allocations;    // successful GlobalAlloc calls
-  long liveBlocks;     // blocks allocated and not yet freed
-  long liveLocks;      // sum of the lock counts of the live blocks
-  long badHandles;     // calls given a handle that names no live block
-  long lockedFrees;    // GlobalFree of a block that was still locked
-  long failedCalls;    // GlobalAlloc/GlobalReAlloc calls made to fail
+  long allocations;  // successful GlobalAlloc calls
+  long liveBlocks;   // blocks allocated and not yet freed
+  long liveLocks;    // sum of the lock counts of the live blocks
+  long badHandles;   // calls given a handle that names no live block
+  long lockedFrees;  // GlobalFree of a block that was still locked
+  long failedCalls;  // GlobalAlloc/GlobalReAlloc calls made to fail
 };
 
 PlatformMemStats PlatformMemGetStats();

@@ -2,9 +2,8 @@
 
 #include "methods.h"
 
-const MethodRecord gErrorMethod = {
-    reinterpret_cast<const void*>(&vor_GetImageTransError), nullptr,
-    "vor_GetImageTransError as Integer"};
+const MethodRecord gErrorMethod = {reinterpret_cast<const void*>(&vor_GetImageTransError), nullptr,
+                                   "vor_GetImageTransError as Integer"};
 
 // Records 3 and 4 share one function, as do records 6 and 7.
 const MethodRecord gPictureMethods[9] = {
@@ -23,8 +22,8 @@ const MethodRecord gPictureMethods[9] = {
      "dpW as Integer, dpH as Integer, Bgc as Color ) as Picture"},
 };
 
-const ClassExtensionRecord gPictureExtension = {
-    kPluginVersion, "Picture", {}, gPictureMethods, 9, {}};
+const ClassExtensionRecord gPictureExtension = {kPluginVersion,  "Picture", {},
+                                                gPictureMethods, 9,         {}};
 
 void RegisterImageMethods() {
   PluginRegisterClassExtension(&gPictureExtension);

@@ -16,7 +16,7 @@ struct LayoutCase {
   const char* what;
   int32_t width, height;
   uint16_t askedBits;
-  uint16_t bitCount;     // normalised, as stored in the header
+  uint16_t bitCount;  // normalised, as stored in the header
   uint32_t tableBytes;
   uint32_t stride;
   uint32_t blockSize;

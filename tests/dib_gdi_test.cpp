@@ -43,9 +43,9 @@ Picture24 BitmapRead(HBITMAP bitmap, int32_t width, int32_t height) {
   picture.pixels.assign(size_t(width) * height, 0xDEADBEEF);
   BITMAPINFO info = Info32(width, height);
   HDC screen = GetDC(nullptr);
-  EXPECT_EQ(GetDIBits(screen, bitmap, 0, UINT(height), picture.pixels.data(), &info,
-                      DIB_RGB_COLORS),
-            height);
+  EXPECT_EQ(
+      GetDIBits(screen, bitmap, 0, UINT(height), picture.pixels.data(), &info, DIB_RGB_COLORS),
+      height);
   ReleaseDC(nullptr, screen);
   for (uint32_t& value : picture.pixels) value &= 0xFFFFFF;
   return picture;
@@ -240,7 +240,7 @@ struct FormatCase {
   int planes, bitsPerPixel;
   uint16_t blockBits;
   uint32_t tableBytes;
-  uint32_t stride;  // of the 5 x 2 block
+  uint32_t stride;    // of the 5 x 2 block
   uint32_t drawn[5];  // the top row; the bottom row is drawn reversed
   uint32_t read[5];   // what the block gives back for it
   uint8_t topRow[4];  // literal first bytes of the top row (the last in memory)
@@ -248,23 +248,48 @@ struct FormatCase {
 
 // 5 x 2 bitmaps; the 5-pixel rows pad differently at every depth.
 const FormatCase kFormats[] = {
-    {"1 plane x 32 bits -> 24-bit, no table", 1, 32, 24, 0, 16,
+    {"1 plane x 32 bits -> 24-bit, no table",
+     1,
+     32,
+     24,
+     0,
+     16,
      {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF},
      {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF},
      {0x00, 0x00, 0x00, 0xFF}},
-    {"1 plane x 16 bits -> 24-bit, no table (5 bits a channel)", 1, 16, 24, 0, 16,
+    {"1 plane x 16 bits -> 24-bit, no table (5 bits a channel)",
+     1,
+     16,
+     24,
+     0,
+     16,
      {0x7F7F7F, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF},
      {0x7B7B7B, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF},
      {0x7B, 0x7B, 0x7B, 0xFF}},
-    {"1 plane x 8 bits -> 8-bit, 256-entry table", 1, 8, 8, 1024, 8,
+    {"1 plane x 8 bits -> 8-bit, 256-entry table",
+     1,
+     8,
+     8,
+     1024,
+     8,
      {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF},
      {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF},
      {0x00, 0xFF, 0xF9, 0xFA}},
-    {"1 plane x 1 bit -> 1-bit, 2-entry table", 1, 1, 1, 8, 4,
+    {"1 plane x 1 bit -> 1-bit, 2-entry table",
+     1,
+     1,
+     1,
+     8,
+     4,
      {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0xFFFFFF},
      {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0xFFFFFF},
      {0x58, 0x00, 0x00, 0x00}},
-    {"4 planes x 1 bit -> 4-bit, 16-entry table", 4, 1, 4, 64, 4,
+    {"4 planes x 1 bit -> 4-bit, 16-entry table",
+     4,
+     1,
+     4,
+     64,
+     4,
      {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0xFFFFFF},
      {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0xFFFFFF},
      {0, 0, 0, 0}},
@@ -283,7 +308,8 @@ uint32_t BlockPixel(const uint8_t* start, const BITMAPINFOHEADER& header, int32_
     return uint32_t(row[3 * x]) | uint32_t(row[3 * x + 1]) << 8 | uint32_t(row[3 * x + 2]) << 16;
   }
   uint32_t bit = uint32_t(x) * header.biBitCount;
-  uint32_t index = (row[bit / 8] >> (8 - header.biBitCount - bit % 8)) & ((1u << header.biBitCount) - 1);
+  uint32_t index =
+      (row[bit / 8] >> (8 - header.biBitCount - bit % 8)) & ((1u << header.biBitCount) - 1);
   const uint8_t* entry = start + header.biSize + 4 * index;
   return uint32_t(entry[0]) | uint32_t(entry[1]) << 8 | uint32_t(entry[2]) << 16;
 }

@@ -1,12 +1,13 @@
 // The reader of the guide's marked parts and the evaluator its recipes run
 // on.  If either were wrong, the guide's tests would check something other
 // than what a reader copies into a program.
+#include "guide_doc.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "guide_doc.h"
 #include "rb_code.h"
 
 namespace {
@@ -96,9 +97,10 @@ TEST(Evaluator, RecordsPluginCallsWithTheirArgumentsInOrder) {
   RbSetPicture(&scope, "pic", 120, 80);
   RbSetNilPicture(&scope, "none");
   std::string error;
-  ASSERT_TRUE(RbRun("Dim p As Picture = pic.vor_FlipH\n"
-                    "p = none.vor_Rotate(-30, (pic.Width + 1) / 2, 2, 3, 4, 5, 6, &c010203)\n",
-                    &scope, &error))
+  ASSERT_TRUE(
+      RbRun("Dim p As Picture = pic.vor_FlipH\n"
+            "p = none.vor_Rotate(-30, (pic.Width + 1) / 2, 2, 3, 4, 5, 6, &c010203)\n",
+            &scope, &error))
       << error;
   ASSERT_EQ(scope.calls.size(), 2u);
   EXPECT_EQ(scope.calls[0].method, "vor_FlipH");
@@ -218,8 +220,10 @@ TEST(GuideParse, RefusesAMarkerWithNothingToMark) {
 TEST(GuideRecipes, RunWithTheirInputsAndMakeOneRotation) {
   GuideRotateArgs args;
   std::string error;
-  const char* code = "Dim p As Picture = pic.vor_Rotate(a, x + 1, pic.Height - y, 0, 0, 9, 9, &cFFFFFF)\n";
-  ASSERT_TRUE(GuideRunRecipe(code, 20, 10, GuideSplitInputs("a = -12.5, x = 3, y = 4"), &args, &error))
+  const char* code =
+      "Dim p As Picture = pic.vor_Rotate(a, x + 1, pic.Height - y, 0, 0, 9, 9, &cFFFFFF)\n";
+  ASSERT_TRUE(
+      GuideRunRecipe(code, 20, 10, GuideSplitInputs("a = -12.5, x = 3, y = 4"), &args, &error))
       << error;
   EXPECT_EQ(args.angle, -12.5);
   EXPECT_EQ(args.rCx, 4);

@@ -55,8 +55,7 @@ bool CallWords(const HostMethod& method, const RbCall& call, std::vector<uint32_
         if (value.type != RbType::kColor) break;
         words->push_back(uint32_t(value.number));
         continue;
-      default:
-        break;
+      default: break;
     }
     *error = method.parameters[i].name + " given " + RbTypeWithArticle(value.type);
     return false;
@@ -112,9 +111,7 @@ TEST_F(GuideAgainstPlugin, EveryRowOfTheResultsTableIsWhatTheCallGives) {
 TEST(GuideAndDemo, TheDemoTurnsIntoTheFitRecipesCanvas) {
   std::string code, error;
   ASSERT_TRUE(GuideRecipeCode(Guide(), "fit", &code, &error)) << error;
-  const struct {
-    int32_t width, height;
-  } kSizes[] = {{120, 80}, {1, 1}, {7, 30}, {64, 64}};
+  const struct { int32_t width, height; } kSizes[] = {{120, 80}, {1, 1}, {7, 30}, {64, 64}};
   for (auto size : kSizes) {
     for (double angle = -360; angle <= 360; angle += 2.5) {
       std::ostringstream input;

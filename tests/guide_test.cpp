@@ -36,7 +36,8 @@ std::map<std::string, double> InputValues(const std::vector<std::string>& inputs
     std::string name = input.substr(0, input.find_first_of(" =")), error;
     RbScope scope;
     RbValue value;
-    if (equals == std::string::npos || !RbEvaluate(input.substr(equals + 1), &scope, &value, &error)) {
+    if (equals == std::string::npos ||
+        !RbEvaluate(input.substr(equals + 1), &scope, &value, &error)) {
       ADD_FAILURE() << "input " << input << ": " << error;
       continue;
     }
@@ -69,7 +70,8 @@ Picture24 MarkedPicture(int32_t width, int32_t height) {
   auto block = [&](int32_t left, int32_t top, uint32_t colour) {
     for (int32_t y = top; y < top + 3; ++y) {
       for (int32_t x = left; x < left + 3; ++x) {
-        if (x >= 0 && x < width && y >= 0 && y < height) picture.pixels[size_t(y) * width + x] = colour;
+        if (x >= 0 && x < width && y >= 0 && y < height)
+          picture.pixels[size_t(y) * width + x] = colour;
       }
     }
   };
@@ -162,8 +164,8 @@ class RecipeFixture : public RecipeFixtureBase {
   // The rotation the recipe asked for, by the chosen route.
   Picture24 Rotate(Backend backend, const Picture24& source, const GuideRotateArgs& a) {
     if (backend == Backend::kPixelCore) {
-      DibHandle dest = RotateDib(DibFromPicture(source), a.spL, a.spT, source.width,
-                                 source.height, a.dpW, a.dpH, a.rCx, a.rCy, a.angle, a.bgc);
+      DibHandle dest = RotateDib(DibFromPicture(source), a.spL, a.spT, source.width, source.height,
+                                 a.dpW, a.dpH, a.rCx, a.rCy, a.angle, a.bgc);
       if (!dest) {
         ADD_FAILURE() << "RotateDib gave no block";
         return Picture24();
@@ -310,7 +312,8 @@ class RecipeFixture : public RecipeFixtureBase {
       int unlike = 0;
       for (int32_t y = 0; y < result.height; ++y) {
         for (int32_t x = 0; x < result.width; ++x) {
-          unlike += !IsPure(result.at(x, y), source.at(source.width - 1 - x, source.height - 1 - y));
+          unlike +=
+              !IsPure(result.at(x, y), source.at(source.width - 1 - x, source.height - 1 - y));
         }
       }
       EXPECT_EQ(unlike, 0) << "pixels unlike the picture turned upside down";
@@ -339,7 +342,8 @@ class RecipeFixture : public RecipeFixtureBase {
   // A 3 x 3 block of cyan centred on (x, y) of the source; its middle.
   static Point PaintMarker(Picture24* source, int32_t x, int32_t y) {
     for (int32_t my = y - 1; my <= y + 1; ++my) {
-      for (int32_t mx = x - 1; mx <= x + 1; ++mx) source->pixels[size_t(my) * source->width + mx] = kCyan;
+      for (int32_t mx = x - 1; mx <= x + 1; ++mx)
+        source->pixels[size_t(my) * source->width + mx] = kCyan;
     }
     return {double(x), double(y)};
   }
@@ -490,13 +494,15 @@ TEST(FitRecipeSweep, NothingCutOffAtAnyAngle) {
   } kSizes[] = {{1, 1}, {2, 3}, {7, 5}, {16, 16}, {40, 1}, {3, 29}};
   std::string code = RecipeCode("fit"), error;
   for (auto size : kSizes) {
-    Picture24 source = RandomPicture(size.width, size.height, uint32_t(size.width * 131 + size.height));
+    Picture24 source =
+        RandomPicture(size.width, size.height, uint32_t(size.width * 131 + size.height));
     for (auto& pixel : source.pixels) pixel &= 0x7F7F7F;  // never near white
     for (double angle = -360; angle < 360; angle += 7.5) {
       std::ostringstream input;
       input << "a = " << angle;
       GuideRotateArgs a;
-      ASSERT_TRUE(GuideRunRecipe(code, size.width, size.height, {input.str()}, &a, &error)) << error;
+      ASSERT_TRUE(GuideRunRecipe(code, size.width, size.height, {input.str()}, &a, &error))
+          << error;
       const int32_t more = 3;
       DibHandle dest = RotateDib(DibFromPicture(source), a.spL + more, a.spT + more, size.width,
                                  size.height, a.dpW + 2 * more, a.dpH + 2 * more, a.rCx + more,
@@ -505,7 +511,8 @@ TEST(FitRecipeSweep, NothingCutOffAtAnyAngle) {
       Picture24 whole = PictureFromDib(dest, a.dpW + 2 * more, a.dpH + 2 * more);
       GlobalFree(dest);
       Band band = BackgroundBand(whole, 0xFFFFFF);
-      EXPECT_TRUE(band.left >= more && band.right >= more && band.top >= more && band.bottom >= more)
+      EXPECT_TRUE(band.left >= more && band.right >= more && band.top >= more &&
+                  band.bottom >= more)
           << size.width << "x" << size.height << " at " << angle << ": cut off";
       EXPECT_TRUE(band.left <= more + 2 && band.right <= more + 2 && band.top <= more + 2 &&
                   band.bottom <= more + 2)

@@ -1,11 +1,12 @@
 // The host calls by name: each asks the resolver while its cache is empty,
 // keeps an address once it has one, skips a call the host does not offer
 // (a result then being nil), and passes its arguments through unchanged.
+#include "host_calls.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "host_calls.h"
 #include "host_core.h"
 #include "memcheck.h"
 #include "picture_bridge.h"

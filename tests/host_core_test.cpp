@@ -1,6 +1,8 @@
 // The substitute host itself: the names it serves, the records it reads by
 // their bytes, drawing that honours the rectangle, blocks it takes and
 // frees, loading a plug-in DLL, and the pthost command line.
+#include "host_core.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "host_command.h"
-#include "host_core.h"
 #include "host_images.h"
 #include "memcheck.h"
 
@@ -59,7 +60,8 @@ TEST_F(HostTest, ServesTheSevenCallsByNameAndRecordsEveryQuestion) {
 }
 
 TEST_F(HostTest, LockWritesOnlyWidthAtByte8AndHeightAtByte12) {
-  HostPicture picture = HostPictureNew(ImageOf(0x0102, 0x0304, std::vector<uint32_t>(0x0102 * 0x0304)));
+  HostPicture picture =
+      HostPictureNew(ImageOf(0x0102, 0x0304, std::vector<uint32_t>(0x0102 * 0x0304)));
   uint8_t description[24];
   std::memset(description, 0xAA, sizeof description);
   Resolve<LockFn>("lockPictureDescription")(picture, description);
@@ -132,8 +134,18 @@ const DrawCase kDraws[] = {
     {"at its own size, one pixel in", 1, 1, 3, 3, {o, o, o, o, o, A, B, o, o, C, D, o, o, o, o, o}},
     {"at the origin", 0, 0, 2, 2, {A, B, o, o, C, D, o, o, o, o, o, o, o, o, o, o}},
     {"scaled to twice its size", 0, 0, 4, 4, {A, A, B, B, A, A, B, B, C, C, D, D, C, C, D, D}},
-    {"an empty rectangle draws nothing", 2, 2, 2, 4, {o, o, o, o, o, o, o, o, o, o, o, o, o, o, o, o}},
-    {"a reversed rectangle draws nothing", 3, 3, 1, 1, {o, o, o, o, o, o, o, o, o, o, o, o, o, o, o, o}},
+    {"an empty rectangle draws nothing",
+     2,
+     2,
+     2,
+     4,
+     {o, o, o, o, o, o, o, o, o, o, o, o, o, o, o, o}},
+    {"a reversed rectangle draws nothing",
+     3,
+     3,
+     1,
+     1,
+     {o, o, o, o, o, o, o, o, o, o, o, o, o, o, o, o}},
 };
 
 void PrintTo(const DrawCase& c, std::ostream* out) { *out << c.what; }
@@ -274,7 +286,8 @@ TEST_F(HostTest, LoadsAPluginAndReadsItsRegistrationRecords) {
 
   HostPluginUnload(&plugin);
   EXPECT_EQ(plugin.module, nullptr);
-  EXPECT_TRUE(HostRegistered().classExtensions.empty()) << "records pointing into the DLL are dropped";
+  EXPECT_TRUE(HostRegistered().classExtensions.empty())
+      << "records pointing into the DLL are dropped";
 }
 
 TEST_F(HostTest, RefusesWhatIsNoPlugin) {
@@ -284,7 +297,8 @@ TEST_F(HostTest, RefusesWhatIsNoPlugin) {
     std::string message;
   } kCases[] = {
       {"no such file", ExeDirectory() + "no_such_plugin.dll", "cannot load the DLL"},
-      {"a DLL without the export", "kernel32.dll", "kernel32.dll: the DLL has no REALPluginMain export"},
+      {"a DLL without the export", "kernel32.dll",
+       "kernel32.dll: the DLL has no REALPluginMain export"},
   };
   for (const auto& c : kCases) {
     HostPlugin plugin;
@@ -309,20 +323,19 @@ TEST(HostCommand, CopyWritesA24BitFile) {
   std::string dir = ::testing::TempDir();
   std::string good = dir + "pthost_good.bmp", out = dir + "pthost_out.bmp";
   // A 32-bit top-down 1 x 2 file: top 0x010203, bottom 0x040506.
-  std::vector<uint8_t> file = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
-                               40, 0, 0, 0, 1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 1, 0, 32, 0,
-                               0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                               0, 0, 0, 0, 0, 0, 0, 0,
-                               0x03, 0x02, 0x01, 0, 0x06, 0x05, 0x04, 0};
+  std::vector<uint8_t> file = {
+      'B', 'M', 62, 0, 0, 0, 0,    0,    0,    0,    54,   0,    0,    0, 40, 0,
+      0,   0,   1,  0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 1,    0,    32,   0, 0,  0,
+      0,   0,   8,  0, 0, 0, 0,    0,    0,    0,    0,    0,    0,    0, 0,  0,
+      0,   0,   0,  0, 0, 0, 0x03, 0x02, 0x01, 0,    0x06, 0x05, 0x04, 0};
   WriteBytes(good, file);
   CommandResult copied = RunCommand({"copy", good, out});
   EXPECT_EQ(copied.code, 0) << copied.err;
   EXPECT_EQ(copied.out, out + ": 1 x 2 pixels, 24-bit\n");
-  const std::vector<uint8_t> expected = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
-                                         40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,
-                                         0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                         0, 0, 0, 0, 0, 0, 0, 0,
-                                         0x06, 0x05, 0x04, 0, 0x03, 0x02, 0x01, 0};
+  const std::vector<uint8_t> expected = {
+      'B', 'M', 62, 0, 0, 0, 0, 0,  0, 0, 54, 0, 0,    0,    40,   0, 0,    0,    1,    0, 0,
+      0,   2,   0,  0, 0, 1, 0, 24, 0, 0, 0,  0, 0,    8,    0,    0, 0,    0,    0,    0, 0,
+      0,   0,   0,  0, 0, 0, 0, 0,  0, 0, 0,  0, 0x06, 0x05, 0x04, 0, 0x03, 0x02, 0x01, 0};
   EXPECT_EQ(ReadBytes(out), expected) << "bottom-up 24-bit rows";
 
   CommandResult missing = RunCommand({"copy", dir + "pthost_missing.bmp", out});
@@ -338,7 +351,9 @@ TEST(HostCommand, InfoListsWhatThePluginRegistered) {
   EXPECT_EQ(info.code, 0) << info.err;
   EXPECT_EQ(info.out, "plug-in " + path +
                           "\n"
-                          "version resource: none (" + path + ": no version resource)\n"
+                          "version resource: none (" +
+                          path +
+                          ": no version resource)\n"
                           "asked for: RegisterPluginVersion PluginRegisterClassExtension "
                           "PluginRegisterMethod\n"
                           "plug-in version 5\n"
@@ -353,9 +368,14 @@ TEST(HostCommand, InfoListsWhatThePluginRegistered) {
 }
 
 TEST(HostCommand, AnythingElseGetsTheUsage) {
-  const std::vector<std::vector<std::string>> kWrong = {
-      {},         {"info"},           {"copy", "a.png"},         {"copy", "a", "b", "c"},
-      {"rotate", "x"}, {"run", "p.dll", "in.png"}, {"demo", "p.dll"}, {"demo", "a", "b", "c", "d"}};
+  const std::vector<std::vector<std::string>> kWrong = {{},
+                                                        {"info"},
+                                                        {"copy", "a.png"},
+                                                        {"copy", "a", "b", "c"},
+                                                        {"rotate", "x"},
+                                                        {"run", "p.dll", "in.png"},
+                                                        {"demo", "p.dll"},
+                                                        {"demo", "a", "b", "c", "d"}};
   for (const auto& args : kWrong) {
     CommandResult result = RunCommand(args);
     EXPECT_EQ(result.code, 2);

@@ -34,8 +34,10 @@ struct ModeCase {
   const char* name;
   TransformMode mode;
 };
-const ModeCase kModes[] = {{"flipH", kFlipHorizontal}, {"flipV", kFlipVertical},
-                           {"rot90", kRotate90},       {"rot180", kRotate180},
+const ModeCase kModes[] = {{"flipH", kFlipHorizontal},
+                           {"flipV", kFlipVertical},
+                           {"rot90", kRotate90},
+                           {"rot180", kRotate180},
                            {"rot270", kRotate270}};
 void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
 
@@ -49,8 +51,8 @@ std::vector<uint8_t> RandomRows(int32_t width, int32_t height, uint32_t seed) {
 }
 
 // Empty string when both paths agree, else where the first difference is.
-std::string CompareWithReference(const std::vector<uint8_t>& source, int32_t width,
-                                 int32_t height, TransformMode mode) {
+std::string CompareWithReference(const std::vector<uint8_t>& source, int32_t width, int32_t height,
+                                 TransformMode mode) {
   const int32_t destWidth = Swaps(mode) ? height : width;
   const int32_t destHeight = Swaps(mode) ? width : height;
   const size_t destStride = DibStride24(destWidth);
@@ -61,9 +63,8 @@ std::string CompareWithReference(const std::vector<uint8_t>& source, int32_t wid
   for (size_t at = 0; at < fast.size(); ++at) {
     if (fast[at] != reference[at]) {
       return std::to_string(width) + "x" + std::to_string(height) + ": destination row " +
-             std::to_string(at / destStride) + " byte " + std::to_string(at % destStride) +
-             " is " + std::to_string(fast[at]) + ", the reference gives " +
-             std::to_string(reference[at]);
+             std::to_string(at / destStride) + " byte " + std::to_string(at % destStride) + " is " +
+             std::to_string(fast[at]) + ", the reference gives " + std::to_string(reference[at]);
     }
   }
   return "";
@@ -83,7 +84,8 @@ TEST_P(OrthoFast, SmallPicturesMatchTheReference) {
   const TransformMode mode = std::get<1>(GetParam()).mode;
   for (int32_t width = 1; width <= 67; ++width) {
     for (int32_t height = 1; height <= 37; ++height) {
-      const std::vector<uint8_t> source = RandomRows(width, height, uint32_t(width * 1000 + height));
+      const std::vector<uint8_t> source =
+          RandomRows(width, height, uint32_t(width * 1000 + height));
       const std::string difference = CompareWithReference(source, width, height, mode);
       ASSERT_EQ(difference, "");
     }
@@ -133,11 +135,13 @@ TEST_P(OrthoFast, BlockFunctionsGiveTheReferenceBlock) {
   GlobalFree(source);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, OrthoFast, ::testing::Combine(::testing::ValuesIn(kLevels), ::testing::ValuesIn(kModes)),
-    [](const ::testing::TestParamInfo<OrthoFast::ParamType>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Levels, OrthoFast,
+                         ::testing::Combine(::testing::ValuesIn(kLevels),
+                                            ::testing::ValuesIn(kModes)),
+                         [](const ::testing::TestParamInfo<OrthoFast::ParamType>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 // The same rules as the rotation's level (cpu_level.h): every level up to
 // the processor's best is granted and reported, any other refused.

@@ -1,11 +1,12 @@
 // The five lossless transforms: literal results on pictures with padding,
 // inverse pairs, the null source, modes out of range and failed allocation.
+#include "orthogonal.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 
 #include "memcheck.h"
-#include "orthogonal.h"
 #include "pictures.h"
 #include "pixel_core.h"
 #include "trans_error.h"
@@ -80,8 +81,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, OrthoLetters, ::testing::ValuesIn(kLetterCases))
 TEST(Ortho, InversePairsGiveBackTheSource) {
   const struct {
     TransformMode first, second;
-  } kPairs[] = {{kFlipHorizontal, kFlipHorizontal}, {kFlipVertical, kFlipVertical},
-                {kRotate180, kRotate180}, {kRotate90, kRotate270}, {kRotate270, kRotate90}};
+  } kPairs[] = {{kFlipHorizontal, kFlipHorizontal},
+                {kFlipVertical, kFlipVertical},
+                {kRotate180, kRotate180},
+                {kRotate90, kRotate270},
+                {kRotate270, kRotate90}};
   for (int32_t width = 1; width <= 6; ++width) {
     for (int32_t height = 1; height <= 5; ++height) {
       Picture24 picture = RandomPicture(width, height, uint32_t(width * 31 + height));
@@ -89,7 +93,8 @@ TEST(Ortho, InversePairsGiveBackTheSource) {
       for (auto pair : kPairs) {
         bool swap = pair.first == kRotate90 || pair.first == kRotate270;
         DibHandle middle = OrthoDibForMode(source, width, height, pair.first);
-        DibHandle back = OrthoDibForMode(middle, swap ? height : width, swap ? width : height, pair.second);
+        DibHandle back =
+            OrthoDibForMode(middle, swap ? height : width, swap ? width : height, pair.second);
         EXPECT_EQ(PictureFromDib(back, width, height).pixels, picture.pixels)
             << width << "x" << height << " modes " << pair.first << "," << pair.second;
         GlobalFree(back);
@@ -129,7 +134,7 @@ TEST(Ortho, ModeOutsideTheFunctionsRangeCopiesNothing) {
   const struct {
     bool flip;
     TransformMode mode;
-  } kOutside[] = {{true, kRotate90}, {true, -1}, {true, 32767}, {false, kFlipHorizontal},
+  } kOutside[] = {{true, kRotate90},      {true, -1}, {true, 32767},  {false, kFlipHorizontal},
                   {false, kFlipVertical}, {false, 5}, {false, -32768}};
   for (auto c : kOutside) {
     gImageTransError = kTransFailed;
@@ -185,9 +190,7 @@ TEST(Ortho, SizesTheBlockCannotHoldAreRefusedUnread) {
 }
 
 TEST(Ortho, ZeroSizeGivesAHeaderOnlyBlock) {
-  const struct {
-    int32_t width, height;
-  } kSizes[] = {{0, 3}, {3, 0}, {0, 0}};
+  const struct { int32_t width, height; } kSizes[] = {{0, 3}, {3, 0}, {0, 0}};
   for (auto size : kSizes) {
     DibHandle source = DibCreate(size.width, size.height, 24);
     for (TransformMode mode = kFlipHorizontal; mode <= kRotate270; ++mode) {

@@ -2,6 +2,8 @@
 // host's records byte for byte, exact round trips, the host's lock balanced
 // and every GDI object and block given back on every path, the sizes and
 // screens that cannot give a 24-bit block, and the block handed to the host.
+#include "picture_bridge.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,9 +12,8 @@
 
 #include "gdicheck.h"
 #include "host_core.h"
-#include "memcheck.h"
-#include "picture_bridge.h"
 #include "host_images.h"
+#include "memcheck.h"
 #include "pictures.h"
 
 namespace {
@@ -77,10 +78,18 @@ struct RectCase {
 };
 
 const RectCase kRects[] = {
-    {"left 1, top 2, right 3, bottom 4: stored top, left, bottom, right", 1, 2, 3, 4,
+    {"left 1, top 2, right 3, bottom 4: stored top, left, bottom, right",
+     1,
+     2,
+     3,
+     4,
      {0x02, 0x00, 0x01, 0x00, 0x04, 0x00, 0x03, 0x00}},
     {"300 x 200 picture", 0, 0, 300, 200, {0x00, 0x00, 0x00, 0x00, 0xC8, 0x00, 0x2C, 0x01}},
-    {"low 16 bits only, read as signed", -1, 70000, 32767, 32768,
+    {"low 16 bits only, read as signed",
+     -1,
+     70000,
+     32767,
+     32768,
      {0x70, 0x11, 0xFF, 0xFF, 0x00, 0x80, 0xFF, 0x7F}},
 };
 
@@ -93,7 +102,8 @@ TEST_P(HostRectBytes, AreTheLow16BitsInTheHostsOrder) {
   uint8_t storage[12];
   std::memset(storage, 0xA5, sizeof storage);
   HostSetRect(reinterpret_cast<HostRect*>(storage + 2), c.left, c.top, c.right, c.bottom);
-  EXPECT_EQ(std::vector<uint8_t>(storage + 2, storage + 10), std::vector<uint8_t>(c.bytes, c.bytes + 8))
+  EXPECT_EQ(std::vector<uint8_t>(storage + 2, storage + 10),
+            std::vector<uint8_t>(c.bytes, c.bytes + 8))
       << c.what;
   EXPECT_EQ(storage[0], 0xA5);
   EXPECT_EQ(storage[1], 0xA5);
@@ -114,15 +124,17 @@ struct RoundTripCase {
 
 const RoundTripCase kRoundTrips[] = {
     {"300 x 200: 900-byte rows", 300, 200, 900, {0, 0, 0, 0, 0xC8, 0, 0x2C, 0x01}},
-    {"301 x 200: 903 pixel bytes and 1 padding byte", 301, 200, 904,
+    {"301 x 200: 903 pixel bytes and 1 padding byte",
+     301,
+     200,
+     904,
      {0, 0, 0, 0, 0xC8, 0, 0x2D, 0x01}},
     {"1 x 3", 1, 3, 4, {0, 0, 0, 0, 3, 0, 1, 0}},
     {"2 x 3", 2, 3, 8, {0, 0, 0, 0, 3, 0, 2, 0}},
     {"3 x 3", 3, 3, 12, {0, 0, 0, 0, 3, 0, 3, 0}},
     {"4 x 3", 4, 3, 12, {0, 0, 0, 0, 3, 0, 4, 0}},
     {"5 x 3", 5, 3, 16, {0, 0, 0, 0, 3, 0, 5, 0}},
-    {"32767 x 1: the widest a HostRect carries", 32767, 1, 98304,
-     {0, 0, 0, 0, 1, 0, 0xFF, 0x7F}},
+    {"32767 x 1: the widest a HostRect carries", 32767, 1, 98304, {0, 0, 0, 0, 1, 0, 0xFF, 0x7F}},
     {"1 x 32767: the highest", 1, 32767, 4, {0, 0, 0, 0, 0xFF, 0x7F, 1, 0}},
 };
 
@@ -332,9 +344,12 @@ TEST_F(BridgeTest, EveryFailurePointGivesNullOrThePictureAndLeavesNothing) {
   const struct {
     FaultSource source;
     GdiFunction function;
-  } kSweeps[] = {{kFromMemory, kGdiFunctionCount}, {kFromGdi, kGdiGetDC},
-                 {kFromGdi, kGdiCreateCompatibleDC}, {kFromGdi, kGdiCreateDIBitmap},
-                 {kFromGdi, kGdiCreateCompatibleBitmap}, {kFromGdi, kGdiGetObjectA},
+  } kSweeps[] = {{kFromMemory, kGdiFunctionCount},
+                 {kFromGdi, kGdiGetDC},
+                 {kFromGdi, kGdiCreateCompatibleDC},
+                 {kFromGdi, kGdiCreateDIBitmap},
+                 {kFromGdi, kGdiCreateCompatibleBitmap},
+                 {kFromGdi, kGdiGetObjectA},
                  {kFromGdi, kGdiGetDIBits}};
   Picture24 picture = RandomPicture(6, 2, 5);
   for (auto sweep : kSweeps) {
@@ -343,9 +358,10 @@ TEST_F(BridgeTest, EveryFailurePointGivesNullOrThePictureAndLeavesNothing) {
       HostCallsSetResolver(&HostResolve);
       HostPicture source = HostPictureNew(ImageOf(picture));
       PictureDescription description = {};
-      std::string what = std::string(sweep.source == kFromMemory ? "allocation"
-                                                                 : GdiFunctionName(sweep.function)) +
-                         " call " + std::to_string(n);
+      std::string what =
+          std::string(sweep.source == kFromMemory ? "allocation"
+                                                  : GdiFunctionName(sweep.function)) +
+          " call " + std::to_string(n);
       Balance before = BalanceRead();
       if (sweep.source == kFromMemory) {
         MemCheckFailAt(n);
@@ -406,8 +422,8 @@ TEST_P(PictureOnScreens, GiveA24BitBlockOnlyAbove8Bits) {
   }
   info.table[1] = RGBQUAD{0xFF, 0xFF, 0xFF, 0};  // white within reach of 1 bit
   void* bits = nullptr;
-  HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info),
-                                     DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                     &bits, nullptr, 0);
   ASSERT_NE(section, nullptr);
   HDC screen = CreateCompatibleDC(nullptr);
   HGDIOBJ replaced = SelectObject(screen, section);

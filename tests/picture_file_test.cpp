@@ -3,6 +3,8 @@
 // pixels; the files to refuse, each with its one-line reason; what pthost
 // writes, byte for byte (BMP) and read back (PNG, BMP); and the demo's
 // sample file against the built-in sample.
+#include "picture_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -16,14 +18,15 @@
 #include "host_command.h"
 #include "host_demo.h"
 #include "host_images.h"
-#include "picture_file.h"
 #include "pictures.h"
 
 namespace {
 
 const std::string kDir = PT_PICTURE_DIR;
 
-std::string TempPath(const std::string& name) { return ::testing::TempDir() + "pt_picture_" + name; }
+std::string TempPath(const std::string& name) {
+  return ::testing::TempDir() + "pt_picture_" + name;
+}
 
 bool Exists(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -69,14 +72,17 @@ std::string FirstDifference(const PixelImage& expected, const PixelImage& actual
 
 // Every variant make_pictures.py writes; one missing from its list fails.
 const char* const kKnownFiles[] = {
-    "bmp-1bit.bmp",       "bmp-4bit.bmp",         "bmp-8bit.bmp",
-    "bmp-8bit-rle.bmp",   "bmp-24bit.bmp",        "bmp-24bit-v5.bmp",
-    "bmp-24bit-topdown.bmp", "bmp-16bit-565.bmp", "bmp-32bit.bmp",
-    "bmp-32bit-bitfields.bmp",
-    "bmp-32bit-alpha.bmp", "png-rgb.png",         "png-palette.png",
-    "png-grey.png",       "png-16bit.png",        "png-interlaced.png",
-    "png-alpha.png",      "gif.gif",              "gif-2frames.gif",
-    "tiff.tif",           "tiff-lzw.tif",         "tiff-2pages.tif",
+    "bmp-1bit.bmp",          "bmp-4bit.bmp",
+    "bmp-8bit.bmp",          "bmp-8bit-rle.bmp",
+    "bmp-24bit.bmp",         "bmp-24bit-v5.bmp",
+    "bmp-24bit-topdown.bmp", "bmp-16bit-565.bmp",
+    "bmp-32bit.bmp",         "bmp-32bit-bitfields.bmp",
+    "bmp-32bit-alpha.bmp",   "png-rgb.png",
+    "png-palette.png",       "png-grey.png",
+    "png-16bit.png",         "png-interlaced.png",
+    "png-alpha.png",         "gif.gif",
+    "gif-2frames.gif",       "tiff.tif",
+    "tiff-lzw.tif",          "tiff-2pages.tif",
     "jpeg-444.jpg",
 };
 
@@ -179,12 +185,14 @@ TEST(PictureWrite, BmpIs24BitBottomUpWithRowsPaddedToWords) {
       path, ImageOf(3, 2, {0x010203, 0x040506, 0x070809, 0x0A0B0C, 0x0D0E0F, 0x101112}), &error))
       << error;
   const std::vector<uint8_t> expected = {
-      'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,         // file header
-      40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,       // size, width, height, planes, bits
-      0, 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,        // compression, image size, x/y pels
-      0, 0, 0, 0, 0, 0, 0, 0,                                 // colours used, important
-      0x0C, 0x0B, 0x0A, 0x0F, 0x0E, 0x0D, 0x12, 0x11, 0x10, 0, 0, 0,  // bottom row first
-      0x03, 0x02, 0x01, 0x06, 0x05, 0x04, 0x09, 0x08, 0x07, 0, 0, 0,
+      'B',  'M',  78,   0,    0,    0,    0,    0,    0,    0, 54, 0, 0, 0,  // file header
+      40,   0,    0,    0,    3,    0,    0,    0,    2,    0, 0,  0, 1, 0,
+      24,   0,  // size, width, height, planes, bits
+      0,    0,    0,    0,    24,   0,    0,    0,    0,    0, 0,  0, 0, 0,
+      0,    0,                                      // compression, image size, x/y pels
+      0,    0,    0,    0,    0,    0,    0,    0,  // colours used, important
+      0x0C, 0x0B, 0x0A, 0x0F, 0x0E, 0x0D, 0x12, 0x11, 0x10, 0, 0,  0,  // bottom row first
+      0x03, 0x02, 0x01, 0x06, 0x05, 0x04, 0x09, 0x08, 0x07, 0, 0,  0,
   };
   EXPECT_EQ(ReadBytes(path), expected);
   std::remove(path.c_str());

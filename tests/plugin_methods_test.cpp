@@ -20,9 +20,8 @@ struct OrthoCase {
 };
 
 const OrthoCase kOrthoCases[] = {
-    {"vor_FlipH", kFlipHorizontal},  {"vor_FlipV", kFlipVertical},
-    {"vor_Rotate90", kRotate90},     {"vor_RotateRight", kRotate90},
-    {"vor_Rotate180", kRotate180},   {"vor_Rotate270", kRotate270},
+    {"vor_FlipH", kFlipHorizontal}, {"vor_FlipV", kFlipVertical},  {"vor_Rotate90", kRotate90},
+    {"vor_RotateRight", kRotate90}, {"vor_Rotate180", kRotate180}, {"vor_Rotate270", kRotate270},
     {"vor_RotateLeft", kRotate270},
 };
 
@@ -32,11 +31,10 @@ class OrthoMethods : public PluginTest, public ::testing::WithParamInterface<Ort
 
 TEST_P(OrthoMethods, GiveThePixelCoresResultAndLeaveTheCallersPicture) {
   const OrthoCase& c = GetParam();
-  const struct {
-    int32_t width, height;
-  } kSizes[] = {{3, 2}, {5, 3}, {1, 1}, {4, 7}, {67, 13}};
+  const struct { int32_t width, height; } kSizes[] = {{3, 2}, {5, 3}, {1, 1}, {4, 7}, {67, 13}};
   for (auto size : kSizes) {
-    Picture24 picture = RandomPicture(size.width, size.height, uint32_t(size.width * 7 + size.height));
+    Picture24 picture =
+        RandomPicture(size.width, size.height, uint32_t(size.width * 7 + size.height));
     HostPicture self = HostPictureNew(ImageOf(picture));
     MemCheck before = MemCheckRead();
     HostPicture result = CallPicture(c.method, self);
@@ -120,11 +118,12 @@ TEST_P(RotateMethods, BothNamesGiveThePixelCoresRotation) {
   const RotateCase& c = GetParam();
   Picture24 picture = RandomPicture(6, 5, 77);
   HostPicture self = HostPictureNew(ImageOf(picture));
-  Picture24 expected = PixelCoreRotate(picture, c.angle, c.rCx, c.rCy, c.spL, c.spT, c.dpW, c.dpH, c.bgc);
+  Picture24 expected =
+      PixelCoreRotate(picture, c.angle, c.rCx, c.rCy, c.spL, c.spT, c.dpW, c.dpH, c.bgc);
   for (const char* name : {"vor_Rotate", "vor_QTRotate"}) {
     MemCheck before = MemCheckRead();
-    HostPicture result =
-        CallPicture(name, self, RotateWords(c.angle, c.rCx, c.rCy, c.spL, c.spT, c.dpW, c.dpH, c.bgc));
+    HostPicture result = CallPicture(
+        name, self, RotateWords(c.angle, c.rCx, c.rCy, c.spL, c.spT, c.dpW, c.dpH, c.bgc));
     if (c.dpW == 0) {
       // A 0 x 0 block is made, but the host builds no picture of no pixels.
       EXPECT_EQ(Error(), 0) << name;

@@ -74,8 +74,8 @@ void CorpusRotate(const CorpusRotation& r, std::vector<uint8_t>* dest) {
   std::unique_ptr<uint8_t[]> source(new uint8_t[r.source.size()]);
   if (!r.source.empty()) std::memcpy(source.get(), r.source.data(), r.source.size());
   dest->assign(RowsSize(r.dpW, r.dpH), 0);
-  RotatePixels(source.get(), dest->data(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH, r.rCx,
-               r.rCy, r.Angle, r.background);
+  RotatePixels(source.get(), dest->data(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH, r.rCx, r.rCy,
+               r.Angle, r.background);
 }
 
 std::vector<CorpusRotation> CorpusMake() {
@@ -136,7 +136,8 @@ bool CorpusRead(const std::string& path, std::vector<CorpusRotation>* corpus, st
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + got);
   std::fclose(file);
 
   Reader in{bytes};

@@ -14,8 +14,8 @@ struct CorpusRotation {
   double rCx = 0, rCy = 0, Angle = 0;
   uint8_t background[3] = {0, 0, 0};
   uint64_t sineBits = 0, cosineBits = 0;  // AngleSinCos(Angle) of the writing build
-  std::vector<uint8_t> source;           // srcH rows of DibStride24(srcW) bytes
-  std::vector<uint8_t> dest;             // dpH rows of DibStride24(dpW) bytes
+  std::vector<uint8_t> source;            // srcH rows of DibStride24(srcW) bytes
+  std::vector<uint8_t> dest;              // dpH rows of DibStride24(dpW) bytes
 };
 
 // The same corpus every time: random sources, sizes, centres, placements

@@ -15,6 +15,8 @@
 //    these bytes (about one in eight of them).
 //  - every other byte: at most 1 in 10,000 may differ.
 // All counts are reported.
+#include "rotate_corpus.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,7 +25,6 @@
 
 #include "dibutil.h"
 #include "rotate.h"
-#include "rotate_corpus.h"
 
 namespace {
 
@@ -69,9 +70,10 @@ void Count(const CorpusRotation& r, const std::vector<uint8_t>& actual, Tally* t
 }
 
 void Report(const char* what, const Tally& t) {
-  std::printf("  %-36s %5zu rotations, %8zu bytes; differing: %zu background blends (B vs B-1), "
-              "%zu others, largest step %d\n",
-              what, t.rotations, t.bytes, t.backgroundBlendBytes, t.otherBytes, t.largestStep);
+  std::printf(
+      "  %-36s %5zu rotations, %8zu bytes; differing: %zu background blends (B vs B-1), "
+      "%zu others, largest step %d\n",
+      what, t.rotations, t.bytes, t.backgroundBlendBytes, t.otherBytes, t.largestStep);
 }
 
 TEST(RotateCorpus, SameBytesAsTheNativeBuild) {

@@ -1,8 +1,8 @@
 // Writes the rotation corpus of this build to the file named on the command
 // line, for another build to compare against (rotate_corpus_test).
-#include <cstdio>
-
 #include "rotate_corpus.h"
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -43,8 +43,8 @@ std::string Describe(const Rotation& r) {
   char text[400];
   std::snprintf(text, sizeof text,
                 "src %dx%d dp %dx%d spL %d spT %d rCx %.17g rCy %.17g Angle %.17g bg %d,%d,%d",
-                r.srcW, r.srcH, r.dpW, r.dpH, r.spL, r.spT, r.rCx, r.rCy, r.Angle,
-                r.background[0], r.background[1], r.background[2]);
+                r.srcW, r.srcH, r.dpW, r.dpH, r.spL, r.spT, r.rCx, r.rCy, r.Angle, r.background[0],
+                r.background[1], r.background[2]);
   return text;
 }
 
@@ -108,8 +108,8 @@ std::vector<uint8_t> DestinationFor(const Rotation& r, uint8_t pixelFill) {
 std::string Compare(const Rotation& r, const uint8_t* source) {
   std::vector<uint8_t> reference = DestinationFor(r, 0xA5);
   std::vector<uint8_t> fast = DestinationFor(r, 0x5A);
-  RotatePixelsReference(source, reference.data(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH,
-                        r.rCx, r.rCy, r.Angle, r.background);
+  RotatePixelsReference(source, reference.data(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH, r.rCx,
+                        r.rCy, r.Angle, r.background);
   RotatePixels(source, fast.data(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH, r.rCx, r.rCy,
                r.Angle, r.background);
   if (fast == reference) return std::string();
@@ -121,9 +121,8 @@ std::string Compare(const Rotation& r, const uint8_t* source) {
     std::snprintf(text, sizeof text, "guard byte %zu after the rows written",
                   at - stride * size_t(r.dpH));
   } else {
-    std::snprintf(text, sizeof text,
-                  "first difference: memory row %zu byte %zu: plain %d, fast %d", at / stride,
-                  at % stride, reference[at], fast[at]);
+    std::snprintf(text, sizeof text, "first difference: memory row %zu byte %zu: plain %d, fast %d",
+                  at / stride, at % stride, reference[at], fast[at]);
   }
   return std::string(text) + "\n  " + Describe(r);
 }
@@ -273,8 +272,8 @@ Rotation WhollyOutside(std::mt19937& random) {
 // reached, but at magnitudes where doubles step by 1/8 pixel or more; the
 // estimated spans are rough and the exact checks decide.
 Rotation CoarsePositions(std::mt19937& random) {
-  static const double kCentres[] = {1e15, -1e15, 3e15, -3e15, 4503599627370496.0,
-                                    9007199254740992.0, -9007199254740992.0, 1e17};
+  static const double kCentres[] = {
+      1e15, -1e15, 3e15, -3e15, 4503599627370496.0, 9007199254740992.0, -9007199254740992.0, 1e17};
   Rotation r = Ordinary(random);
   r.Angle = 0.0;
   r.rCx = OneOf(random, kCentres) + RealBetween(random, 0, 1);
@@ -284,11 +283,13 @@ Rotation CoarsePositions(std::mt19937& random) {
 
 // Centres far outside and extreme doubles at arbitrary angles.
 Rotation ExtremeCentres(std::mt19937& random) {
-  static const double kCentres[] = {1e300, -1e300, DBL_MAX, -DBL_MAX, 2147483647.5,
-                                    -2147483648.5, 4294967296.0, 1e10, -1e10, 5e-324};
+  static const double kCentres[] = {1e300,         -1e300,       DBL_MAX, -DBL_MAX, 2147483647.5,
+                                    -2147483648.5, 4294967296.0, 1e10,    -1e10,    5e-324};
   Rotation r = Ordinary(random);
-  if (random() % 2) r.rCx = OneOf(random, kCentres);
-  else r.rCy = OneOf(random, kCentres);
+  if (random() % 2)
+    r.rCx = OneOf(random, kCentres);
+  else
+    r.rCy = OneOf(random, kCentres);
   return r;
 }
 
@@ -381,9 +382,8 @@ TEST_P(RotateFastRandom, SameBytesAsThePlainLoop) {
   std::mt19937 random(seed);
   for (int i = 0; i < param.rotations.rotations; ++i) {
     const Rotation r = param.rotations.make(random);
-    const std::vector<uint8_t> source = param.rotations.flat
-                                            ? FlatSource(random, r.srcW, r.srcH)
-                                            : RandomSource(random, r.srcW, r.srcH);
+    const std::vector<uint8_t> source = param.rotations.flat ? FlatSource(random, r.srcW, r.srcH)
+                                                             : RandomSource(random, r.srcW, r.srcH);
     const std::string difference = Compare(r, source.data());
     ASSERT_EQ(difference, "") << param.rotations.what << ", rotation " << i;
   }

@@ -2,6 +2,8 @@
 // truncation, block ownership and the error value, the x87 control word
 // around the library's sine and cosine, and a seeded sweep of hostile
 // arguments over exactly sized buffers.
+#include "rotate.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -17,7 +19,6 @@
 
 #include "memcheck.h"
 #include "pictures.h"
-#include "rotate.h"
 #include "trans_error.h"
 
 namespace {
@@ -113,8 +114,8 @@ const RotateCase kRotateCases[] = {
     {"angle 0, centre (1000.5, -250): identity", kGrey4x3, 4, 3, 1000.5, -250, 0, 0, 0, kWhite,
      kGrey4x3},
     {"angle -0.0 is angle 0", kGrey4x3, 4, 3, 2, 1.5, 0, 0, -0.0, kWhite, kGrey4x3},
-    {"angle 0, colours keep their channel order", "#102030 #405060 / #708090 #A0B0C0", 2, 2, 1,
-     1, 0, 0, 0, kWhite, "#102030 #405060 / #708090 #A0B0C0"},
+    {"angle 0, colours keep their channel order", "#102030 #405060 / #708090 #A0B0C0", 2, 2, 1, 1,
+     0, 0, 0, kWhite, "#102030 #405060 / #708090 #A0B0C0"},
 
     // Placement in a larger destination: the source's top-right pixel on the
     // destination's top-right pixel, moved left by spL and down by spT.
@@ -126,8 +127,8 @@ const RotateCase kRotateCases[] = {
      ". 10 20 30 40 . / . 50 60 70 80 . / . 90 100 110 120 . / . . . . . . / . . . . . ."},
     {"6x5, spT 1 moves one row down", kGrey4x3, 6, 5, 3, 2.5, 0, 1, 0, kWhite,
      ". . . . . . / . . 10 20 30 40 / . . 50 60 70 80 / . . 90 100 110 120 / . . . . . ."},
-    {"6x5, spL -1 spT -1: cut at the top and the right", kGrey4x3, 6, 5, 3, 2.5, -1, -1, 0,
-     kWhite, ". . . 50 60 70 / . . . 90 100 110 / . . . . . . / . . . . . . / . . . . . ."},
+    {"6x5, spL -1 spT -1: cut at the top and the right", kGrey4x3, 6, 5, 3, 2.5, -1, -1, 0, kWhite,
+     ". . . 50 60 70 / . . . 90 100 110 / . . . . . . / . . . . . . / . . . . . ."},
     {"5 wide destination: 16-byte rows, last byte zero", kGrey4x3, 5, 3, 2, 2, 0, 0, 0, kWhite,
      ". 10 20 30 40 / . 50 60 70 80 / . 90 100 110 120"},
 
@@ -159,8 +160,8 @@ const RotateCase kRotateCases[] = {
     // One blend, fu just above 0.25 and fv just below 0.5 (the turn by -180
     // is not exact): 200 w10 + 100 w00 + 0 w01 + 40 w11 is a hair above 67.5
     // and truncates to 67; rounding would give 68.
-    {"single blend truncates 67.5 to 67", "200 100 / 40 0", 1, 1, 0.875, 0.75, 0, 0, -180,
-     kWhite, "67"},
+    {"single blend truncates 67.5 to 67", "200 100 / 40 0", 1, 1, 0.875, 0.75, 0, 0, -180, kWhite,
+     "67"},
 
     // Not a number, or not finite: every pixel is the background pixel.
     {"Angle NaN", kGrey4x3, 4, 3, 2, 1.5, 0, 0, kNaN, kWhite, kBackground4x3},
@@ -175,8 +176,8 @@ const RotateCase kRotateCases[] = {
      kBackground4x3},
     {"spT INT_MAX: far above the source", kGrey4x3, 4, 3, 2, 1.5, 0, INT_MAX, 0, kWhite,
      kBackground4x3},
-    {"integer part exactly INT_MIN: m = iu - 2 does not wrap", kGrey4x3, 1, 1, 1073741826.0, 1,
-     0, 100, 180, kWhite, "."},
+    {"integer part exactly INT_MIN: m = iu - 2 does not wrap", kGrey4x3, 1, 1, 1073741826.0, 1, 0,
+     100, 180, kWhite, "."},
 
     // Empty destinations: a header-only block, nothing written.
     {"dpW 0", kGrey4x3, 0, 3, 2, 1.5, 0, 0, 0, kWhite, ""},
@@ -250,17 +251,32 @@ struct BlendCase {
 
 const BlendCase kBlendCases[] = {
     {"67.5 truncates to 67 (weights 0.375 0.125 0.375 0.125)",
-     {100, 100, 100, 200, 200, 200, 0, 0, 0, 40, 40, 40}, 0.25, 0.5, {67, 67, 67}},
+     {100, 100, 100, 200, 200, 200, 0, 0, 0, 40, 40, 40},
+     0.25,
+     0.5,
+     {67, 67, 67}},
     {"channels blend separately, N00 and N10 weighted 0.375",
-     {100, 0, 255, 200, 10, 255, 0, 20, 255, 40, 30, 255}, 0.5, 0.25, {117, 10, 255}},
+     {100, 0, 255, 200, 10, 255, 0, 20, 255, 40, 30, 255},
+     0.5,
+     0.25,
+     {117, 10, 255}},
     {"no fraction: N00 alone", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 0, 0, {1, 2, 3}},
-    {"fu 0.5: halfway to N10, 50.5 truncates", {1, 2, 3, 100, 200, 250, 0, 0, 0, 0, 0, 0}, 0.5, 0,
+    {"fu 0.5: halfway to N10, 50.5 truncates",
+     {1, 2, 3, 100, 200, 250, 0, 0, 0, 0, 0, 0},
+     0.5,
+     0,
      {50, 101, 126}},
     {"fv 0.75: mostly N01", {0, 0, 0, 0, 0, 0, 255, 100, 4, 0, 0, 0}, 0, 0.75, {191, 75, 3}},
-    {"fu fv 0.5: the mean, 2.5 truncates", {1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0}, 0.5, 0.5,
+    {"fu fv 0.5: the mean, 2.5 truncates",
+     {1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0},
+     0.5,
+     0.5,
      {2, 0, 0}},
     {"four equal bytes can come out one below, never corrected",
-     {255, 200, 100, 255, 200, 100, 255, 200, 100, 255, 200, 100}, 0.2, 0.3, {254, 199, 99}},
+     {255, 200, 100, 255, 200, 100, 255, 200, 100, 255, 200, 100},
+     0.2,
+     0.3,
+     {254, 199, 99}},
 };
 
 void PrintTo(const BlendCase& c, std::ostream* out) { *out << c.what; }
@@ -283,9 +299,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RotateBlend, ::testing::ValuesIn(kBlendCases));
 struct OwnershipCase {
   const char* what;
   bool nullSource;
-  int32_t srcW, srcH;    // the size RotateDib is told; the block is 4 x 3
+  int32_t srcW, srcH;  // the size RotateDib is told; the block is 4 x 3
   int32_t dpW, dpH;
-  long failAllocation;   // 0: none; n: allocation call n fails
+  long failAllocation;  // 0: none; n: allocation call n fails
   bool succeeds;
 };
 
@@ -405,9 +421,9 @@ const ControlWordCase kControlWords[] = {
 void PrintTo(const ControlWordCase& c, std::ostream* out) { *out << c.what; }
 
 std::vector<double> SinCosAngles() {
-  std::vector<double> angles = {0,     30,    45,   90,     -90,  180,  200,    270,  1234.5,
-                                -45,   360,   1e-300, 5e-324, 1e15, 1e300, -1e300, kNaN, kInf,
-                                -kInf, 0.001, -0.0};
+  std::vector<double> angles = {0,     30,     45,   90,   -90,    180,    200,
+                                270,   1234.5, -45,  360,  1e-300, 5e-324, 1e15,
+                                1e300, -1e300, kNaN, kInf, -kInf,  0.001,  -0.0};
   for (int i = 0; i < 2000; ++i) angles.push_back(-720.0 + i * 0.7310000001);
   return angles;
 }
@@ -501,8 +517,8 @@ std::ostream& operator<<(std::ostream& out, const SweepRotation& r) {
   char text[400];
   std::snprintf(text, sizeof text,
                 "src %dx%d dp %dx%d spL %d spT %d rCx %.17g rCy %.17g Angle %.17g bg %d,%d,%d",
-                r.srcW, r.srcH, r.dpW, r.dpH, r.spL, r.spT, r.rCx, r.rCy, r.Angle,
-                r.background[0], r.background[1], r.background[2]);
+                r.srcW, r.srcH, r.dpW, r.dpH, r.spL, r.spT, r.rCx, r.rCy, r.Angle, r.background[0],
+                r.background[1], r.background[2]);
   return out << text;
 }
 
@@ -521,17 +537,20 @@ std::vector<uint8_t> SweepRun(const SweepRotation& r, const std::vector<uint8_t>
   const size_t destStride = DibStride24(r.dpW);
   const size_t destSize = destStride * size_t(r.dpH);
   std::vector<uint8_t> dest(destSize + kGuardBytes, guard);
-  for (size_t i = 0; i < destSize; ++i) dest[i] = i % destStride >= 3 * size_t(r.dpW) ? 0 : destFill;
+  for (size_t i = 0; i < destSize; ++i)
+    dest[i] = i % destStride >= 3 * size_t(r.dpW) ? 0 : destFill;
   RotatePixels(source.get(), dest.data(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH, r.rCx, r.rCy,
                r.Angle, r.background);
   return dest;
 }
 
 double SweepCentre(std::mt19937& random, int32_t size) {
-  static const double kExtremes[] = {kNaN,         kInf,          -kInf,        1e300,
-                                     -1e300,       1e-300,        -5e-324,      DBL_MAX,
-                                     -DBL_MAX,     2147483647.5,  -2147483648.5, 4294967296.0,
-                                     1e10,         -1e10,         9007199254740992.0, 0.5};
+  static const double kExtremes[] = {kNaN,         kInf,          -kInf,
+                                     1e300,        -1e300,        1e-300,
+                                     -5e-324,      DBL_MAX,       -DBL_MAX,
+                                     2147483647.5, -2147483648.5, 4294967296.0,
+                                     1e10,         -1e10,         9007199254740992.0,
+                                     0.5};
   switch (random() % 4) {
     case 0: return kExtremes[random() % (sizeof kExtremes / sizeof kExtremes[0])];
     case 1: return double(int32_t(random() % 41) - 20) / 4.0;  // quarters near the picture
@@ -540,9 +559,9 @@ double SweepCentre(std::mt19937& random, int32_t size) {
 }
 
 double SweepAngle(std::mt19937& random) {
-  static const double kExtremes[] = {0,     -0.0,    90,     -90,   180,  270,   360,
-                                     kNaN,  kInf,    -kInf,  1e300, -1e300, 1e-300, 5e-324,
-                                     1e15,  DBL_MAX, 1e20,   45,    -135, 1234.5};
+  static const double kExtremes[] = {0,    -0.0,    90,    -90,   180,    270,    360,
+                                     kNaN, kInf,    -kInf, 1e300, -1e300, 1e-300, 5e-324,
+                                     1e15, DBL_MAX, 1e20,  45,    -135,   1234.5};
   switch (random() % 3) {
     case 0: return kExtremes[random() % (sizeof kExtremes / sizeof kExtremes[0])];
     default: return std::uniform_real_distribution<double>(-1000.0, 1000.0)(random);
@@ -550,8 +569,8 @@ double SweepAngle(std::mt19937& random) {
 }
 
 int32_t SweepPlacement(std::mt19937& random) {
-  static const int32_t kExtremes[] = {INT_MIN, INT_MAX, INT_MIN + 1, INT_MAX - 1, 1 << 30,
-                                      -(1 << 30)};
+  static const int32_t kExtremes[] = {INT_MIN,     INT_MAX, INT_MIN + 1,
+                                      INT_MAX - 1, 1 << 30, -(1 << 30)};
   if (random() % 5 == 0) return kExtremes[random() % (sizeof kExtremes / sizeof kExtremes[0])];
   return int32_t(random() % 25) - 12;
 }

@@ -30,10 +30,14 @@ struct MethodCase {
 };
 
 const MethodCase kMethods[] = {
-    {"vor_FlipH", false, kFlipHorizontal}, {"vor_FlipV", false, kFlipVertical},
-    {"vor_Rotate90", false, kRotate90},     {"vor_RotateRight", false, kRotate90},
-    {"vor_Rotate180", false, kRotate180},   {"vor_Rotate270", false, kRotate270},
-    {"vor_RotateLeft", false, kRotate270},  {"vor_Rotate", true, 0},
+    {"vor_FlipH", false, kFlipHorizontal},
+    {"vor_FlipV", false, kFlipVertical},
+    {"vor_Rotate90", false, kRotate90},
+    {"vor_RotateRight", false, kRotate90},
+    {"vor_Rotate180", false, kRotate180},
+    {"vor_Rotate270", false, kRotate270},
+    {"vor_RotateLeft", false, kRotate270},
+    {"vor_Rotate", true, 0},
     {"vor_QTRotate", true, 0},
 };
 

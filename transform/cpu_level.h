@@ -11,11 +11,11 @@
 #ifndef PT_CPU_LEVEL_H
 #define PT_CPU_LEVEL_H
 
-constexpr int kLevelBest = -1;   // what the processor offers (the default)
-constexpr int kLevelPlain = 0;   // no vector code beyond what the compiler chooses
-constexpr int kLevelSse2 = 1;    // 16-byte registers, two double lanes
-constexpr int kLevelSsse3 = 2;   // and byte shuffles
-constexpr int kLevelAvx2 = 3;    // 32-byte registers, four double lanes, 32-byte shuffles
+constexpr int kLevelBest = -1;  // what the processor offers (the default)
+constexpr int kLevelPlain = 0;  // no vector code beyond what the compiler chooses
+constexpr int kLevelSse2 = 1;   // 16-byte registers, two double lanes
+constexpr int kLevelSsse3 = 2;  // and byte shuffles
+constexpr int kLevelAvx2 = 3;   // 32-byte registers, four double lanes, 32-byte shuffles
 
 // The widest level this processor and its operating system run (on 32-bit
 // and 64-bit x86 at least kLevelSse2, which the build requires; elsewhere

@@ -77,8 +77,8 @@ HostPicture PT_HOSTCALL vor_Rotate(HostPicture picture, double Angle, double rCx
     return nullptr;
   }
   // RotateDib takes the working block over and frees it on every path.
-  DibHandle result = RotateDib(working, spL, spT, description.width, description.height, dpW,
-                               dpH, rCx, rCy, Angle, Bgc);
+  DibHandle result = RotateDib(working, spL, spT, description.width, description.height, dpW, dpH,
+                               rCx, rCy, Angle, Bgc);
   if (!result) {
     gImageTransError = kTransFailed;
     return nullptr;

@@ -33,7 +33,7 @@ HostPicture QuarterTurnPicture(HostPicture picture, TransformMode mode);
 extern "C" {
 HostPicture PT_HOSTCALL vor_FlipH(HostPicture picture);
 HostPicture PT_HOSTCALL vor_FlipV(HostPicture picture);
-HostPicture PT_HOSTCALL vor_Rotate90(HostPicture picture);   // also vor_RotateRight
+HostPicture PT_HOSTCALL vor_Rotate90(HostPicture picture);  // also vor_RotateRight
 HostPicture PT_HOSTCALL vor_Rotate180(HostPicture picture);
 HostPicture PT_HOSTCALL vor_Rotate270(HostPicture picture);  // also vor_RotateLeft
 // Turns the picture by Angle degrees (clockwise as the user sees it) about

@@ -61,11 +61,26 @@ void OrthoPixelsReference(const uint8_t* source, uint8_t* dest, int32_t width, i
     for (int32_t j = 0; j < width; ++j) {
       size_t row, column;
       switch (mode) {
-        case kFlipHorizontal: row = i; column = width - 1 - j; break;
-        case kFlipVertical: row = height - 1 - i; column = j; break;
-        case kRotate90: row = width - 1 - j; column = i; break;
-        case kRotate180: row = height - 1 - i; column = width - 1 - j; break;
-        default: row = j; column = height - 1 - i; break;  // kRotate270
+        case kFlipHorizontal:
+          row = i;
+          column = width - 1 - j;
+          break;
+        case kFlipVertical:
+          row = height - 1 - i;
+          column = j;
+          break;
+        case kRotate90:
+          row = width - 1 - j;
+          column = i;
+          break;
+        case kRotate180:
+          row = height - 1 - i;
+          column = width - 1 - j;
+          break;
+        default:
+          row = j;
+          column = height - 1 - i;
+          break;  // kRotate270
       }
       std::memcpy(dest + row * destStride + 3 * column, read, 3);
       read += 3;

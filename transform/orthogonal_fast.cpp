@@ -140,8 +140,7 @@ PT_TARGET_AVX2 inline __m256i LoadHalves(const uint8_t* low, const uint8_t* high
 // Destination pixels k .. k + 31 (96 bytes) from source pixels
 // count - 32 - k .. count - 1 - k.
 PT_TARGET_AVX2 inline void ReverseBlock32(const uint8_t* from, uint8_t* to, int32_t count,
-                                          int32_t k, const __m256i* first,
-                                          const __m256i* second) {
+                                          int32_t k, const __m256i* first, const __m256i* second) {
   const ReverseMasks<32>& m = kReverse32;
   const uint8_t* block = from + 3 * (size_t(count) - size_t(k) - 32);
   uint8_t* out = to + 3 * size_t(k);
@@ -196,8 +195,8 @@ ReverseRowFn RowReverser(int level) {
 
 // Modes 0 and 3: source row i, reversed, becomes destination row i (mirror)
 // or row height - 1 - i (half turn).  Both blocks have the same stride.
-void ReverseRows(const uint8_t* source, uint8_t* dest, int32_t width, int32_t height,
-                 bool halfTurn, ReverseRowFn reverse) {
+void ReverseRows(const uint8_t* source, uint8_t* dest, int32_t width, int32_t height, bool halfTurn,
+                 ReverseRowFn reverse) {
   const size_t stride = DibStride24(width);
   for (int32_t i = 0; i < height; ++i) {
     const size_t row = halfTurn ? size_t(height - 1 - i) : size_t(i);
@@ -272,11 +271,11 @@ typedef void (*TurnBlockFn)(const uint8_t* from, size_t stride, uint8_t* to, ptr
 template <bool kReverse, bool kSpill>
 PT_TARGET_SSSE3 void TurnBlock4(const uint8_t* from, size_t stride, uint8_t* to,
                                 ptrdiff_t perColumn) {
-  const __m128i spread = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
-  const __m128i pack = kReverse ? _mm_setr_epi8(12, 13, 14, 8, 9, 10, 4, 5, 6, 0, 1, 2, -128, -128,
-                                                -128, -128)
-                                : _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128,
-                                                -128, -128);
+  const __m128i spread =
+      _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+  const __m128i pack =
+      kReverse ? _mm_setr_epi8(12, 13, 14, 8, 9, 10, 4, 5, 6, 0, 1, 2, -128, -128, -128, -128)
+               : _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
   __m128i r[4];
   for (int a = 0; a < 4; ++a) {
     const uint8_t* row = from + size_t(a) * stride;
@@ -314,16 +313,16 @@ PT_TARGET_SSSE3 void TurnBlock4(const uint8_t* from, size_t stride, uint8_t* to,
 template <bool kReverse, bool kSpill>
 PT_TARGET_AVX2 void TurnBlock8(const uint8_t* from, size_t stride, uint8_t* to,
                                ptrdiff_t perColumn) {
-  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11,
-                                          -128, 4, 5, 6, -128, 7, 8, 9, -128, 10, 11, 12, -128,
-                                          13, 14, 15, -128);
+  const __m256i spread =
+      _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 4, 5, 6, -128,
+                       7, 8, 9, -128, 10, 11, 12, -128, 13, 14, 15, -128);
   // Within each half: four pixels to 12 bytes; then the halves' 12 bytes
   // side by side (kRotate270 also swaps the halves).
   const __m256i pack =
       kReverse ? _mm256_setr_epi8(12, 13, 14, 8, 9, 10, 4, 5, 6, 0, 1, 2, -128, -128, -128, -128,
                                   12, 13, 14, 8, 9, 10, 4, 5, 6, 0, 1, 2, -128, -128, -128, -128)
-               : _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128,
-                                  0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
+               : _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128, 0,
+                                  1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
   const __m256i join = kReverse ? _mm256_setr_epi32(4, 5, 6, 0, 1, 2, 3, 7)
                                 : _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
   __m256i r[8];
@@ -369,7 +368,8 @@ PT_TARGET_AVX2 void TurnBlock8(const uint8_t* from, size_t stride, uint8_t* to,
     const __m256i column[2] = {low, high};
     for (int h = 0; h < 2; ++h) {
       uint8_t* out = start + ptrdiff_t(b + 4 * h) * perColumn;
-      const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(column[h], pack), join);
+      const __m256i packed =
+          _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(column[h], pack), join);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
     }
@@ -393,8 +393,9 @@ void TurnTile(const uint8_t* source, size_t stride, const TurnMap& map, int32_t 
   for (int32_t j = j0; j < jEnd; j += block) {
     for (int32_t n = 0; n < blocks; ++n) {
       const int32_t i = upwards ? iEnd - block * (n + 1) : i0 + block * n;
-      (n + 1 < blocks ? spill : kernel)(source + size_t(i) * stride + 3 * size_t(j), stride,
-             map.origin + ptrdiff_t(i) * map.perRow + ptrdiff_t(j) * map.perColumn, map.perColumn);
+      (n + 1 < blocks ? spill : kernel)(
+          source + size_t(i) * stride + 3 * size_t(j), stride,
+          map.origin + ptrdiff_t(i) * map.perRow + ptrdiff_t(j) * map.perColumn, map.perColumn);
     }
   }
   TurnRect(source, stride, map, i0, iEnd, jEnd, j1);  // right edge of the block rows
@@ -439,7 +440,9 @@ void OrthoPixels(const uint8_t* source, uint8_t* dest, int32_t width, int32_t he
   if (width <= 0 || height <= 0) return;
   const int level = OrthoLevel();
   switch (mode) {
-    case kFlipHorizontal: ReverseRows(source, dest, width, height, false, RowReverser(level)); break;
+    case kFlipHorizontal:
+      ReverseRows(source, dest, width, height, false, RowReverser(level));
+      break;
     case kFlipVertical: FlipRowOrder(source, dest, width, height); break;
     case kRotate90: QuarterTurn(source, dest, width, height, false, level); break;
     case kRotate180: ReverseRows(source, dest, width, height, true, RowReverser(level)); break;

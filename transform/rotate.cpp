@@ -166,8 +166,7 @@ DibHandle RotateDib(DibHandle source, int32_t spL, int32_t spT, int32_t srcW, in
   uint8_t* destRows = sourceRows ? DibLockPixels24(dest, dpW, dpH) : nullptr;
   DibTouchPixels24(destRows, dpW, dpH);
   if (destRows) {
-    RotatePixels(sourceRows, destRows, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle,
-                 background);
+    RotatePixels(sourceRows, destRows, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle, background);
   }
   if (sourceRows) GlobalUnlock(source);
   if (destRows) GlobalUnlock(dest);

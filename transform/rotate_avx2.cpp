@@ -62,9 +62,8 @@ PT_AVX2 void RotateQuadAddressFor(const RotateQuadTerms& k, __m256d p, RotateQua
   const __m256d iv = _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   a->fu = _mm256_sub_pd(u, iu);
   a->fv = _mm256_sub_pd(v, iv);
-  a->offsets = _mm256_cvttpd_epi32(
-      _mm256_sub_pd(_mm256_sub_pd(k.origin, _mm256_mul_pd(iv, k.stride)),
-                    _mm256_mul_pd(iu, k.three)));
+  a->offsets = _mm256_cvttpd_epi32(_mm256_sub_pd(
+      _mm256_sub_pd(k.origin, _mm256_mul_pd(iv, k.stride)), _mm256_mul_pd(iu, k.three)));
 }
 
 // The reads of one group, from its positions.
@@ -79,11 +78,11 @@ PT_AVX2 void RotateLoadQuad(const RotateGeometry& g, const RotateQuadTerms& k,
   const size_t stride = g.sourceStride;
   RotatePrefetch(n0, g.prefetchStep);
   RotatePrefetch(n0 - stride, g.prefetchStep);
-  const __m256i top = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(RotateLoad64Pair(n0, n1)), RotateLoad64Pair(n2, n3), 1);
-  const __m256i bottom = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(RotateLoad64Pair(n0 - stride, n1 - stride)),
-      RotateLoad64Pair(n2 - stride, n3 - stride), 1);
+  const __m256i top = _mm256_inserti128_si256(_mm256_castsi128_si256(RotateLoad64Pair(n0, n1)),
+                                              RotateLoad64Pair(n2, n3), 1);
+  const __m256i bottom =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(RotateLoad64Pair(n0 - stride, n1 - stride)),
+                              RotateLoad64Pair(n2 - stride, n3 - stride), 1);
   quad->top = _mm256_blend_epi16(top, k.exponentBytes, 0x88);
   quad->bottom = _mm256_blend_epi16(bottom, k.exponentBytes, 0x88);
 }
@@ -118,8 +117,7 @@ PT_AVX2 void RotateBlendQuad(const RotateQuadTerms& k, const RotateQuad& quad, u
 }
 
 // The last group of a span: its 12 bytes only.
-PT_AVX2 void RotateBlendLastQuad(const RotateQuadTerms& k, const RotateQuad& quad,
-                                 uint8_t* out) {
+PT_AVX2 void RotateBlendLastQuad(const RotateQuadTerms& k, const RotateQuad& quad, uint8_t* out) {
   uint8_t pixels[16];
   RotateBlendQuad(k, quad, pixels);
   std::memcpy(out, pixels, 12);
@@ -128,8 +126,7 @@ PT_AVX2 void RotateBlendLastQuad(const RotateQuadTerms& k, const RotateQuad& qua
 }  // namespace
 
 __attribute__((target("avx2"))) void RotateSpanAvx2(const RotateGeometry& g, RotateRow row,
-                                                     int32_t first, int32_t count,
-                                                     uint8_t* out) {
+                                                    int32_t first, int32_t count, uint8_t* out) {
   RotateQuadTerms k;
   RotateLaneTermsFor(g, row, &k.lanes);
   k.origin = _mm256_set1_pd(double(g.originOffset));
@@ -139,15 +136,14 @@ __attribute__((target("avx2"))) void RotateSpanAvx2(const RotateGeometry& g, Rot
   k.exponentBytes = _mm256_set1_epi64x(int64_t(0x4330000000000000));
   for (int pick = 0; pick < 6; ++pick) {
     const char b = char(pick);
-    k.pick[pick] = _mm256_setr_epi8(b, -1, -1, -1, -1, -1, 6, 7, char(8 + b), -1, -1, -1, -1, -1,
-                                    14, 15, b, -1, -1, -1, -1, -1, 6, 7, char(8 + b), -1, -1, -1,
-                                    -1, -1, 14, 15);
+    k.pick[pick] =
+        _mm256_setr_epi8(b, -1, -1, -1, -1, -1, 6, 7, char(8 + b), -1, -1, -1, -1, -1, 14, 15, b,
+                         -1, -1, -1, -1, -1, 6, 7, char(8 + b), -1, -1, -1, -1, -1, 14, 15);
   }
   k.pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   const __m256d step = _mm256_set1_pd(4.0);
 
-  __m256d p = _mm256_set_pd(double(first - 3), double(first - 2), double(first - 1),
-                            double(first));
+  __m256d p = _mm256_set_pd(double(first - 3), double(first - 2), double(first - 1), double(first));
   const int32_t groups = count / 4;
   if (groups > 0) {
     RotateQuadAddress later;  // the positions of the group after `current`
@@ -188,8 +184,7 @@ __attribute__((target("avx2"))) void RotateSpanAvx2(const RotateGeometry& g, Rot
 // time; quads of background pixels are written as 12 bytes, any other quad
 // goes through RotateAnyPixel.
 __attribute__((target("avx2"))) void RotateEdgeRunAvx2(const RotateGeometry& g, RotateRow row,
-                                                        int32_t first, int32_t count,
-                                                        uint8_t* out) {
+                                                       int32_t first, int32_t count, uint8_t* out) {
   RotateLaneTerms<RotateDoubles4> k;
   RotateLaneTermsFor(g, row, &k);
   RotateEdgeLimits<RotateDoubles4> limits;
@@ -198,8 +193,7 @@ __attribute__((target("avx2"))) void RotateEdgeRunAvx2(const RotateGeometry& g, 
   uint8_t backgroundQuad[12];
   for (int i = 0; i < 12; i += 3) std::memcpy(backgroundQuad + i, g.background, 3);
 
-  __m256d p = _mm256_set_pd(double(first - 3), double(first - 2), double(first - 1),
-                            double(first));
+  __m256d p = _mm256_set_pd(double(first - 3), double(first - 2), double(first - 1), double(first));
   int32_t left = count;
   for (; left >= 4; left -= 4, out += 12) {
     RotateDoubles4 u, v, blended;

@@ -45,11 +45,12 @@
 // This file holds the plain steps and the walk; the lanes are in
 // rotate_sse2.cpp and rotate_avx2.cpp, their shared formulas in
 // rotate_fast.h.
+#include "rotate.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "rotate.h"
 #include "rotate_fast.h"
 #include "rotate_pixel.h"
 
@@ -95,10 +96,8 @@ void RotateAnyPixel(const RotateGeometry& g, RotateRow row, int32_t p, uint8_t* 
     if (interior || border) {
       uint8_t samples[12];
       ReadSample(g.source, g.srcW, g.srcH, g.sourceStride, s.m, s.n, g.background, samples);
-      ReadSample(g.source, g.srcW, g.srcH, g.sourceStride, s.m + 1, s.n, g.background,
-                 samples + 3);
-      ReadSample(g.source, g.srcW, g.srcH, g.sourceStride, s.m, s.n + 1, g.background,
-                 samples + 6);
+      ReadSample(g.source, g.srcW, g.srcH, g.sourceStride, s.m + 1, s.n, g.background, samples + 3);
+      ReadSample(g.source, g.srcW, g.srcH, g.sourceStride, s.m, s.n + 1, g.background, samples + 6);
       ReadSample(g.source, g.srcW, g.srcH, g.sourceStride, s.m + 1, s.n + 1, g.background,
                  samples + 9);
       RotateBlendPixel(samples, s.fu, s.fv, out);
@@ -197,8 +196,8 @@ bool RotateRowSpan(const RotateGeometry& g, RotateRow row, int32_t dpW, int32_t*
 // True when x(p) lies beyond [lower, upper) on the side that pixels below
 // the run in p (`belowRun`) or above it take, given the slope's sign: then
 // so does every pixel further from the run.
-bool RotateBeyondRun(double slope, double offset, double lower, double upper, double cp,
-                     int32_t p, bool belowRun) {
+bool RotateBeyondRun(double slope, double offset, double lower, double upper, double cp, int32_t p,
+                     bool belowRun) {
   const double x = RotateLinePosition(slope, offset, cp, p);
   return (slope > 0.0) == belowRun ? x < lower : x >= upper;
 }
@@ -211,8 +210,8 @@ constexpr int32_t kNearMargin = 2;
 // lower <= x(p) < upper (none when *from < *to).  The ends are estimated in
 // real arithmetic, widened, then checked with the plain loop's own steps;
 // false when the check fails (or anything is not a number).
-bool RotateNearRun(double slope, double offset, double lower, double upper, double cp,
-                   int32_t low, int32_t high, int32_t* from, int32_t* to) {
+bool RotateNearRun(double slope, double offset, double lower, double upper, double cp, int32_t low,
+                   int32_t high, int32_t* from, int32_t* to) {
   if (slope == 0.0) {  // the same x all along the row
     const double x = RotateLinePosition(slope, offset, cp, low);
     if (x >= lower && x < upper) {
@@ -231,10 +230,10 @@ bool RotateNearRun(double slope, double offset, double lower, double upper, doub
   const double first = std::ceil(end) + kNearMargin;
   const double last = std::floor(start) - kNearMargin;
   // Held to [low - 1, high] and [low, high + 1] before converting.
-  const int32_t top = first > double(high)      ? high
+  const int32_t top = first > double(high)        ? high
                       : first < double(low) - 1.0 ? low - 1
                                                   : int32_t(first);
-  const int32_t bottom = last < double(low)         ? low
+  const int32_t bottom = last < double(low)          ? low
                          : last > double(high) + 1.0 ? high + 1
                                                      : int32_t(last);
   const int32_t below = bottom - 1 < high ? bottom - 1 : high;
@@ -259,8 +258,8 @@ void RotateSpan(int level, const RotateGeometry& g, RotateRow row, int32_t first
   RotateRunPlain(g, row, first, count, out);
 }
 
-void RotateEdgeRun(int level, const RotateGeometry& g, RotateRow row, int32_t first,
-                   int32_t count, uint8_t* out) {
+void RotateEdgeRun(int level, const RotateGeometry& g, RotateRow row, int32_t first, int32_t count,
+                   uint8_t* out) {
 #if PT_ROTATE_X86
   if (g.srcW >= 0 && g.srcH >= 0) {
     if (level >= kLevelAvx2) return RotateEdgeRunAvx2(g, row, first, count, out);

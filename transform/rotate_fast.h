@@ -7,12 +7,11 @@
 // The lane formulas are templates over the lane type (RotateDoubles2 for two
 // SSE2 lanes, RotateDoubles4 for four AVX2 lanes: the register types
 // __m128d and __m256d without their aliasing attribute, which a template
-// argument cannot carry) in the compiler's generic vector arithmetic, always inlined: inside an AVX2 function they become AVX2
-// code, inside any other SSE2 code, and no copy of them is ever compiled
-// for AVX2 alone.  The AVX2 kernels carry their instruction set on each
-// function (target attributes), never on a whole file, for the same
-// reason: a helper they share with the SSE2 code, inlined or not, stays
-// SSE2 code.
+// argument cannot carry) in the compiler's generic vector arithmetic, always inlined: inside an
+// AVX2 function they become AVX2 code, inside any other SSE2 code, and no copy of them is ever
+// compiled for AVX2 alone.  The AVX2 kernels carry their instruction set on each function (target
+// attributes), never on a whole file, for the same reason: a helper they share with the SSE2 code,
+// inlined or not, stays SSE2 code.
 #ifndef PT_ROTATE_FAST_H
 #define PT_ROTATE_FAST_H
 

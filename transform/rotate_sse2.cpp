@@ -5,7 +5,6 @@
 
 #if PT_ROTATE_X86
 
-
 // ---------------------------------------------------------------------------
 // Edge runs: the pairs the shared classification (rotate_fast.h) finds with
 // neither pixel blended are written as two background pixels; any other
@@ -157,6 +156,5 @@ void RotateSpanSse2(const RotateGeometry& g, RotateRow row, int32_t first, int32
   }
   if (left) RotateAnyPixel(g, row, first - (count - 1), out);
 }
-
 
 #endif  // PT_ROTATE_X86

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 constexpr int16_t kTransOK = 0;
-constexpr int16_t kTransFailed = -108;      // 0xFF94
-constexpr int16_t kTransNilPicture = -50;   // 0xFFCE
+constexpr int16_t kTransFailed = -108;     // 0xFF94
+constexpr int16_t kTransNilPicture = -50;  // 0xFFCE
 
 extern int16_t gImageTransError;
 

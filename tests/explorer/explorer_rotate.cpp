@@ -122,9 +122,8 @@ int main(int argc, char** argv) {
   int32_t spL, spT, dpW, dpH, bgc;
   if (argc != 11 || !ParseDouble(argv[2], &angle) || !ParseDouble(argv[3], &rCx) ||
       !ParseDouble(argv[4], &rCy) || !ParseInt(argv[5], INT32_MIN, INT32_MAX, &spL) ||
-      !ParseInt(argv[6], INT32_MIN, INT32_MAX, &spT) ||
-      !ParseInt(argv[7], 1, kMaxSide, &dpW) || !ParseInt(argv[8], 1, kMaxSide, &dpH) ||
-      !ParseInt(argv[9], 0, 0xFFFFFF, &bgc)) {
+      !ParseInt(argv[6], INT32_MIN, INT32_MAX, &spT) || !ParseInt(argv[7], 1, kMaxSide, &dpW) ||
+      !ParseInt(argv[8], 1, kMaxSide, &dpH) || !ParseInt(argv[9], 0, 0xFFFFFF, &bgc)) {
     std::fprintf(stderr, "usage: %s IN.ppm Angle rCx rCy spL spT dpW dpH 0xRRGGBB OUT.ppm\n",
                  argv[0]);
     return 2;

@@ -12,6 +12,8 @@
 // lane width the processor has, walking whole rows and tiles, with other
 // padding and prefill again, and must give the plain loop's bytes, guards
 // included.
+#include "rotate.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +22,6 @@
 #include <memory>
 
 #include "dibutil.h"
-#include "rotate.h"
 
 namespace {
 
@@ -91,11 +92,12 @@ std::unique_ptr<uint8_t[]> Run(const Rotation& r, bool fast, const uint8_t* pixe
   const size_t destStride = DibStride24(r.dpW);
   const size_t destSize = destStride * size_t(r.dpH);
   std::unique_ptr<uint8_t[]> dest(new uint8_t[destSize + kGuardBytes]);
-  for (size_t i = 0; i < destSize; ++i) dest[i] = i % destStride >= 3 * size_t(r.dpW) ? 0 : destFill;
+  for (size_t i = 0; i < destSize; ++i)
+    dest[i] = i % destStride >= 3 * size_t(r.dpW) ? 0 : destFill;
   std::memset(dest.get() + destSize, guard, kGuardBytes);
   if (fast) {
-    RotatePixels(source.get(), dest.get(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH, r.rCx,
-                 r.rCy, r.Angle, r.background);
+    RotatePixels(source.get(), dest.get(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH, r.rCx, r.rCy,
+                 r.Angle, r.background);
   } else {
     RotatePixelsReference(source.get(), dest.get(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH,
                           r.rCx, r.rCy, r.Angle, r.background);

@@ -16,7 +16,7 @@ typedef HDC(WINAPI* CreateCompatibleDCFn)(HDC);
 typedef BOOL(WINAPI* DeleteDCFn)(HDC);
 typedef HBITMAP(WINAPI* CreateCompatibleBitmapFn)(HDC, int, int);
 typedef HBITMAP(WINAPI* CreateDIBitmapFn)(HDC, const BITMAPINFOHEADER*, DWORD, const void*,
-                                         const BITMAPINFO*, UINT);
+                                          const BITMAPINFO*, UINT);
 typedef BOOL(WINAPI* DeleteObjectFn)(HGDIOBJ);
 typedef HGDIOBJ(WINAPI* SelectObjectFn)(HDC, HGDIOBJ);
 typedef HPALETTE(WINAPI* SelectPaletteFn)(HDC, HPALETTE, BOOL);
@@ -54,7 +54,7 @@ struct Books {
   HDC substituteScreen = nullptr;
   std::multimap<HDC, HGDIOBJ> screenDCs;  // screen DC -> palette it came with; a
                                           // substitute may be taken twice at once
-  std::map<HDC, HGDIOBJ> memoryDCs;  // memory DC -> bitmap it came with
+  std::map<HDC, HGDIOBJ> memoryDCs;       // memory DC -> bitmap it came with
   std::set<HGDIOBJ> bitmaps;
   std::set<HMODULE> installed;
 };
@@ -193,8 +193,8 @@ int WINAPI CountedGetObjectA(HANDLE object, int size, LPVOID buffer) {
   return gReal.getObjectA(object, size, buffer);
 }
 
-BOOL WINAPI CountedBitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx,
-                          int sy, DWORD rop) {
+BOOL WINAPI CountedBitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy,
+                          DWORD rop) {
   if (Enter(kGdiBitBlt)) return FALSE;
   return gReal.bitBlt(dest, x, y, width, height, source, sx, sy, rop);
 }
@@ -213,7 +213,8 @@ void** RealSlot(Fn* slot) {
 }
 
 const HookEntry kHooks[kGdiFunctionCount] = {
-    {kGdiGetDC, "USER32.dll", "GetDC", reinterpret_cast<void*>(&CountedGetDC), RealSlot(&gReal.getDC)},
+    {kGdiGetDC, "USER32.dll", "GetDC", reinterpret_cast<void*>(&CountedGetDC),
+     RealSlot(&gReal.getDC)},
     {kGdiReleaseDC, "USER32.dll", "ReleaseDC", reinterpret_cast<void*>(&CountedReleaseDC),
      RealSlot(&gReal.releaseDC)},
     {kGdiCreateCompatibleDC, "GDI32.dll", "CreateCompatibleDC",

@@ -38,14 +38,14 @@ void GdiCheckInstall(HMODULE module);
 
 struct GdiCheck {
   long calls[kGdiFunctionCount];  // calls made, failed ones included
-  long memoryDCs;       // CreateCompatibleDC results not yet deleted
-  long screenDCs;       // GetDC results not yet released
-  long bitmaps;         // CreateCompatibleBitmap/CreateDIBitmap results not deleted
-  long forcedPaletteSelections;  // SelectPalette with bForceBackground set
-  long palettesNotRestored;  // screen DCs released holding another palette than they came with
-  long readsWhileSelected;   // GetDIBits of a bitmap selected into a live memory DC
-  long deletesWhileSelected; // DeleteObject of a bitmap selected into a live memory DC
-  long dcsDeletedHoldingBitmap;  // memory DCs deleted without their first bitmap put back
+  long memoryDCs;                 // CreateCompatibleDC results not yet deleted
+  long screenDCs;                 // GetDC results not yet released
+  long bitmaps;                   // CreateCompatibleBitmap/CreateDIBitmap results not deleted
+  long forcedPaletteSelections;   // SelectPalette with bForceBackground set
+  long palettesNotRestored;       // screen DCs released holding another palette than they came with
+  long readsWhileSelected;        // GetDIBits of a bitmap selected into a live memory DC
+  long deletesWhileSelected;      // DeleteObject of a bitmap selected into a live memory DC
+  long dcsDeletedHoldingBitmap;   // memory DCs deleted without their first bitmap put back
 };
 GdiCheck GdiCheckRead();
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "pixel_image.h"
 #include "pictures.h"
+#include "pixel_image.h"
 
 inline PixelImage ImageOf(int32_t width, int32_t height, std::vector<uint32_t> pixels) {
   PixelImage image;

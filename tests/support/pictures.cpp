@@ -53,7 +53,8 @@ bool DibPaddingIsZero(DibHandle dib, int32_t width, int32_t height) {
   const uint32_t stride = DibStride24(width);
   bool zero = true;
   for (int32_t r = 0; r < height; ++r) {
-    for (uint32_t b = 3 * uint32_t(width); b < stride; ++b) zero = zero && rows[size_t(r) * stride + b] == 0;
+    for (uint32_t b = 3 * uint32_t(width); b < stride; ++b)
+      zero = zero && rows[size_t(r) * stride + b] == 0;
   }
   GlobalUnlock(dib);
   return zero;

@@ -21,8 +21,8 @@ Picture24 PixelCoreOrtho(const Picture24& picture, TransformMode mode) {
 Picture24 PixelCoreRotate(const Picture24& picture, double angle, double rCx, double rCy,
                           int32_t spL, int32_t spT, int32_t dpW, int32_t dpH, uint32_t bgc) {
   // RotateDib takes its source over and frees it.
-  DibHandle dest = RotateDib(DibFromPicture(picture), spL, spT, picture.width, picture.height,
-                             dpW, dpH, rCx, rCy, angle, bgc);
+  DibHandle dest = RotateDib(DibFromPicture(picture), spL, spT, picture.width, picture.height, dpW,
+                             dpH, rCx, rCy, angle, bgc);
   Picture24 result = PictureFromDib(dest, dpW, dpH);
   GlobalFree(dest);
   return result;

@@ -31,7 +31,9 @@ HostPicture PluginTest::CallPicture(const char* name, HostPicture self,
   return reinterpret_cast<HostPicture>(static_cast<uintptr_t>(Call(name, self, words)));
 }
 
-int32_t PluginTest::Error() { return static_cast<int32_t>(Call("vor_GetImageTransError", nullptr)); }
+int32_t PluginTest::Error() {
+  return static_cast<int32_t>(Call("vor_GetImageTransError", nullptr));
+}
 
 std::vector<uint32_t> RotateWords(double angle, double rCx, double rCy, int32_t spL, int32_t spT,
                                   int32_t dpW, int32_t dpH, uint32_t bgc) {

@@ -13,7 +13,6 @@
 #include "host_methods.h"
 #include "pictures.h"
 
-
 class PluginTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -91,8 +91,9 @@ PT_EXPORT(pt_picture_new) uint8_t* PtPictureNew(int32_t width, int32_t height) {
 
 // pic.vor_Rotate(Angle, rCx, rCy, spL, spT, dpW, dpH, Bgc): 1 when there is
 // a new picture, 0 for Nil (pt_error says why).
-PT_EXPORT(pt_rotate) int32_t PtRotate(double Angle, double rCx, double rCy, int32_t spL,
-                                      int32_t spT, int32_t dpW, int32_t dpH, uint32_t Bgc) {
+PT_EXPORT(pt_rotate)
+int32_t PtRotate(double Angle, double rCx, double rCy, int32_t spL, int32_t spT, int32_t dpW,
+                 int32_t dpH, uint32_t Bgc) {
   ResultRelease();
   if (!gPicture.rows) {
     gImageTransError = kTransNilPicture;
@@ -103,9 +104,9 @@ PT_EXPORT(pt_rotate) int32_t PtRotate(double Angle, double rCx, double rCy, int3
     gImageTransError = kTransFailed;
     return 0;
   }
-  ResultKeep(RotateDib(source, spL, spT, gPicture.width, gPicture.height, dpW, dpH, rCx, rCy,
-                       Angle, Bgc),
-             dpW, dpH);
+  ResultKeep(
+      RotateDib(source, spL, spT, gPicture.width, gPicture.height, dpW, dpH, rCx, rCy, Angle, Bgc),
+      dpW, dpH);
   if (!gResult.block) gImageTransError = kTransFailed;
   return gResult.block ? 1 : 0;
 }
@@ -120,10 +121,10 @@ PT_EXPORT(pt_transform) int32_t PtTransform(int32_t mode) {
     return 0;
   }
   const bool turn = mode == kRotate90 || mode == kRotate270;
-  DibHandle dest = mode == kFlipHorizontal || mode == kFlipVertical
-                       ? FlipDib(source, gPicture.width, gPicture.height, TransformMode(mode))
-                       : QuarterTurnDib(source, gPicture.width, gPicture.height,
-                                        TransformMode(mode));
+  DibHandle dest =
+      mode == kFlipHorizontal || mode == kFlipVertical
+          ? FlipDib(source, gPicture.width, gPicture.height, TransformMode(mode))
+          : QuarterTurnDib(source, gPicture.width, gPicture.height, TransformMode(mode));
   GlobalFree(source);
   ResultKeep(dest, turn ? gPicture.height : gPicture.width,
              turn ? gPicture.width : gPicture.height);
