@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "host_core.h"
@@ -22,11 +23,83 @@ std::string FormatDouble(double value) {
   return text;
 }
 
-struct DemoCall {
-  const char* method;
-  std::vector<std::string> arguments;
+// The five lossless results the demo names when it sees one: the sample's
+// pixel that lands at (x, y) of the result, for a sample of w x h pixels.
+struct LosslessView {
   const char* what;
+  bool swapsSides;  // the result is h x w
+  uint32_t (*from)(const PixelImage& sample, int32_t x, int32_t y);
 };
+
+const LosslessView kLosslessViews[] = {
+    {"mirrored left to right", false,
+     [](const PixelImage& s, int32_t x, int32_t y) { return s.at(s.width - 1 - x, y); }},
+    {"mirrored top to bottom", false,
+     [](const PixelImage& s, int32_t x, int32_t y) { return s.at(x, s.height - 1 - y); }},
+    {"quarter turn clockwise", true,
+     [](const PixelImage& s, int32_t x, int32_t y) { return s.at(y, s.height - 1 - x); }},
+    {"half turn", false,
+     [](const PixelImage& s, int32_t x, int32_t y) {
+       return s.at(s.width - 1 - x, s.height - 1 - y);
+     }},
+    {"quarter turn counter-clockwise", true,
+     [](const PixelImage& s, int32_t x, int32_t y) { return s.at(s.width - 1 - y, x); }},
+};
+
+// The name of the first lossless result that `image` is of `sample`, or
+// null.
+const char* LosslessName(const PixelImage& sample, const PixelImage& image) {
+  for (const LosslessView& view : kLosslessViews) {
+    int32_t width = view.swapsSides ? sample.height : sample.width;
+    int32_t height = view.swapsSides ? sample.width : sample.height;
+    if (image.width != width || image.height != height) continue;
+    bool same = true;
+    for (int32_t y = 0; y < height && same; ++y) {
+      for (int32_t x = 0; x < width && same; ++x) same = image.at(x, y) == view.from(sample, x, y);
+    }
+    if (same) return view.what;
+  }
+  return nullptr;
+}
+
+// True when the method takes the rotation's eight arguments: Angle, rCx,
+// rCy (Double), spL, spT, dpW, dpH (Integer), Bgc (Color).
+bool TakesRotationArguments(const HostMethod& method) {
+  const HostType kTypes[] = {HostType::kDouble,  HostType::kDouble,  HostType::kDouble,
+                             HostType::kInteger, HostType::kInteger, HostType::kInteger,
+                             HostType::kInteger, HostType::kColor};
+  if (method.parameters.size() != std::size(kTypes)) return false;
+  for (size_t i = 0; i < std::size(kTypes); ++i) {
+    if (method.parameters[i].type != kTypes[i]) return false;
+  }
+  return true;
+}
+
+struct DemoResult {
+  std::string method;
+  PixelImage image;
+};
+
+// What a method made of the sample, in words, and which earlier result it
+// repeats, if any.
+std::string WhatTheResultIs(const PixelImage& sample, const PixelImage& image, bool rotated,
+                            const std::vector<DemoResult>& earlier) {
+  std::string what;
+  if (rotated) {
+    what = "30 degrees clockwise about the middle, nothing cut off";
+  } else if (const char* name = LosslessName(sample, image)) {
+    what = name;
+  } else {
+    what = "a new picture";
+  }
+  for (const DemoResult& result : earlier) {
+    if (result.image.width == image.width && result.image.height == image.height &&
+        result.image.pixels == image.pixels) {
+      return what + ", the same as " + result.method;
+    }
+  }
+  return what;
+}
 
 }  // namespace
 
@@ -104,37 +177,29 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
                                        std::to_string(fit.dpW),
                                        std::to_string(fit.dpH),
                                        "0xFFFFFF"};
-  const DemoCall kCalls[] = {
-      {"vor_FlipH", {}, "mirrored left to right"},
-      {"vor_FlipV", {}, "mirrored top to bottom"},
-      {"vor_Rotate90", {}, "quarter turn clockwise"},
-      {"vor_RotateRight", {}, "the same as vor_Rotate90"},
-      {"vor_Rotate180", {}, "half turn"},
-      {"vor_Rotate270", {}, "quarter turn counter-clockwise"},
-      {"vor_RotateLeft", {}, "the same as vor_Rotate270"},
-      {"vor_Rotate", rotation, "30 degrees clockwise about the middle, nothing cut off"},
-      {"vor_QTRotate", rotation, "the same as vor_Rotate"},
-  };
-
+  // Every Picture method the plug-in registered, in its order: without
+  // arguments, or with the rotation's; each result named by what it is.
   HostPicture self = HostPictureNew(sample);
-  int index = 1;
-  for (const DemoCall& call : kCalls) {
-    HostMethod method;
+  std::vector<DemoResult> results;
+  for (const HostMethod& method : HostMethods()) {
+    if (!method.pictureMethod) continue;
+    bool rotates = TakesRotationArguments(method);
+    const std::vector<std::string> none;
+    const std::vector<std::string>& arguments = rotates ? rotation : none;
     std::ostringstream line;
-    line << call.method;
-    if (!call.arguments.empty()) {
+    line << method.name;
+    if (!arguments.empty()) {
       line << "(";
-      for (size_t i = 0; i < call.arguments.size(); ++i)
-        line << (i ? ", " : "") << call.arguments[i];
+      for (size_t i = 0; i < arguments.size(); ++i) line << (i ? ", " : "") << arguments[i];
       line << ")";
     }
-    if (!HostFindMethod(call.method, &method)) {
-      out << line.str() << ": not registered\n";
+    if (!method.parameters.empty() && !rotates) {
+      out << line.str() << ": not called, the demo has no arguments for it\n";
       ++failures;
       continue;
     }
     uint32_t word = 0;
-    if (!HostCallMethod(method, self, call.arguments, &word, &error)) {
+    if (!HostCallMethod(method, self, arguments, &word, &error)) {
       out << line.str() << ": " << error << "\n";
       ++failures;
       continue;
@@ -147,11 +212,13 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
       ++failures;
       continue;
     }
-    out << line.str() << "\n    -> " << image->width << " x " << image->height << ", " << call.what
+    std::string what = WhatTheResultIs(sample, *image, rotates, results);
+    out << line.str() << "\n    -> " << image->width << " x " << image->height << ", " << what
         << "; vor_GetImageTransError " << code << "\n";
     char name[64];
-    std::snprintf(name, sizeof name, "%02d-%s", index++, call.method);
-    write(name, *image, call.method);
+    std::snprintf(name, sizeof name, "%02d-%s", int(results.size() + 1), method.name.c_str());
+    write(name, *image, method.name);
+    results.push_back({method.name, *image});
     HostPictureFree(result);
   }
 
@@ -185,6 +252,6 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
   out << "  the sample picture after all calls: " << (unchanged ? "unchanged" : "CHANGED") << "\n";
   if (!unchanged) ++failures;
   HostPictureFree(self);
-  out << "\n" << (index - 1) << " pictures written to " << directory << "\n";
+  out << "\n" << results.size() << " pictures written to " << directory << "\n";
   return failures ? 1 : 0;
 }

@@ -26,9 +26,13 @@ struct DemoFit {
 };
 DemoFit DemoFitCanvas(double angle, int width, int height);
 
-// Runs the demo with the plug-in already loaded.  Writes NN-name.png files
-// and overview.txt ("file<TAB>label" lines, in order) into `directory`.
-// Returns 0 when every method did what it should.
+// Runs the demo with the plug-in already loaded: calls every Picture method
+// the plug-in registered, in its order, on the sample (a method with
+// parameters takes the rotation's, a 30-degree turn into DemoFitCanvas's
+// canvas), names each result by what the demo sees in it, and writes
+// NN-name.png files and overview.txt ("file<TAB>label" lines, in order)
+// into `directory`.  Then the failures a program meets.  Returns 0 when
+// every method did what it should.
 int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream& out,
             std::ostream& err);
 

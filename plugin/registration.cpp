@@ -1,12 +1,14 @@
 #include "registration.h"
 
+#include <iterator>
+
 #include "methods.h"
 
 const MethodRecord gErrorMethod = {reinterpret_cast<const void*>(&vor_GetImageTransError), nullptr,
                                    "vor_GetImageTransError as Integer"};
 
 // Records 3 and 4 share one function, as do records 6 and 7.
-const MethodRecord gPictureMethods[9] = {
+const MethodRecord gPictureMethods[] = {
     {reinterpret_cast<const void*>(&vor_FlipH), nullptr, "vor_FlipH as Picture"},
     {reinterpret_cast<const void*>(&vor_FlipV), nullptr, "vor_FlipV as Picture"},
     {reinterpret_cast<const void*>(&vor_Rotate90), nullptr, "vor_Rotate90 as Picture"},
@@ -22,8 +24,8 @@ const MethodRecord gPictureMethods[9] = {
      "dpW as Integer, dpH as Integer, Bgc as Color ) as Picture"},
 };
 
-const ClassExtensionRecord gPictureExtension = {kPluginVersion,  "Picture", {},
-                                                gPictureMethods, 9,         {}};
+const ClassExtensionRecord gPictureExtension = {
+    kHostRecordVersion, "Picture", {}, gPictureMethods, uint32_t(std::size(gPictureMethods)), {}};
 
 void RegisterImageMethods() {
   PluginRegisterClassExtension(&gPictureExtension);
@@ -36,7 +38,7 @@ extern "C" void __cdecl REALPluginMain(HostResolver resolver) {
   typedef void(__cdecl * RegisterPluginVersionFn)(int32_t);
   void* registerVersion = resolver ? resolver("RegisterPluginVersion") : nullptr;
   if (registerVersion) {
-    reinterpret_cast<RegisterPluginVersionFn>(registerVersion)(int32_t(kPluginVersion));
+    reinterpret_cast<RegisterPluginVersionFn>(registerVersion)(int32_t(kHostRecordVersion));
   }
   RegisterImageMethods();
 }

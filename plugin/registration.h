@@ -21,7 +21,10 @@ struct MethodRecord {
   const char* declaration;
 };
 
-constexpr uint32_t kPluginVersion = 5;
+// The version of the host's record layout that these records follow: the
+// class-extension record's first word, and what RegisterPluginVersion is
+// told.  Not the product's version, which is in the version resource.
+constexpr uint32_t kHostRecordVersion = 5;
 // Words in the class-extension record; the host's record may be read
 // further than the words this plug-in fills, so the tail is zero.
 constexpr size_t kClassExtensionWords = 32;
@@ -46,7 +49,9 @@ static_assert(offsetof(ClassExtensionRecord, methodCount) == 40, "method count i
 static_assert(sizeof(ClassExtensionRecord) == 4 * kClassExtensionWords, "whole words only");
 
 extern const MethodRecord gErrorMethod;
-extern const MethodRecord gPictureMethods[9];
+// The Picture extension's methods, the one list of them; their number is
+// the table's own (gPictureExtension.methodCount).
+extern const MethodRecord gPictureMethods[];
 extern const ClassExtensionRecord gPictureExtension;
 
 // Registers gPictureExtension, then gErrorMethod.  The host's answers are

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the plug-in and the substitute host, and
 # runs the demo: the real DLL, loaded by the substitute host under Wine,
-# runs all ten methods on the sample picture docs/sample.png (or on the
-# picture given as the first argument: PNG, JPEG, GIF, TIFF, BMP, ...).
+# runs every method the plug-in registers on the sample picture
+# docs/sample.png (or on the picture given as the first argument: PNG, JPEG,
+# GIF, TIFF, BMP, ...).
 # Each result is written as a .png under out/demo, and out/demo/overview.png
 # shows the original and every result side by side with its method's name,
 # each tile shrunk to fit 240 x 240 pixels.

@@ -4,9 +4,10 @@
 # each call on the guide's sample picture; ImageMagick then enlarges where
 # wanted and draws what is not the plug-in's own: labels, the grey frame
 # round each new picture and the magenta mark on the centre of each turn.
-# The rotations' arguments are read from docs/guide.md itself (its picture
-# tables, and its recipes run for the rows of its recipe examples), by
-# guide_calls.  Last, a screenshot of the rotation explorer page
+# One before/after picture for each Picture method the plug-in registers
+# (as pthost info lists them).  The rotations' arguments are read from
+# docs/guide.md itself (its picture tables, and its recipes run for the rows
+# of its recipe examples), by guide_calls.  Last, a screenshot of the rotation explorer page
 # (docs/explorer/index.html) in headless Chromium.
 #   bash scripts/guide.sh
 set -euo pipefail
@@ -88,12 +89,19 @@ echo "== every method, before and after"
 calls=$(wine build/win32/tools/guide/guide_calls.exe "$PT_ROOT/docs/guide.md" | tr -d '\r')
 fit30=$(awk -F'\t' '$1 == "recipe-fit" && $2 == "a = 30" { print $4 }' <<<"$calls")
 [ -n "$fit30" ] || { echo "guide: no fit recipe example for a = 30" >&2; exit 1; }
-for method in vor_FlipH vor_FlipV vor_Rotate90 vor_RotateRight vor_Rotate180 vor_Rotate270 \
-              vor_RotateLeft vor_Rotate vor_QTRotate; do
+# The Picture methods as the plug-in registers them (pthost info lists each
+# declaration under its class, indented by four spaces); a method with
+# parameters takes the rotation's, those of the fit recipe for a = 30.
+mapfile -t declarations < <(wine "$pthost" info "$dll" </dev/null | tr -d '\r' |
+  awk '/^class extension of Picture,/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^    vor_/')
+[ "${#declarations[@]}" -gt 0 ] || { echo "guide: pthost info lists no Picture method" >&2; exit 1; }
+for declaration in "${declarations[@]}"; do
+  declaration=${declaration#    }
+  method=${declaration%%[( ]*}
   args=()
   mark=()
   label="pic.$method"
-  if [ "$method" = vor_Rotate ] || [ "$method" = vor_QTRotate ]; then
+  if [[ $declaration == *"("* ]]; then
     read -r -a args <<<"$fit30"
     read -r -a mark <<<"$(centre_in_result "${args[@]}")"
     # Two lines, with the colour written as REALbasic writes it.

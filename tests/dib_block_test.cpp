@@ -79,9 +79,37 @@ TEST_P(DibLayout, HeaderTableAndRowsAsSpecified) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DibLayout, ::testing::ValuesIn(kLayouts));
 
+// Bytes of a row at any depth, padded to whole 32-bit words, worked out by
+// hand; the last rows are widths whose rows pass 32 bits.
+TEST(DibBlock, RowBytesPadsEachRowToWholeWords) {
+  const struct {
+    uint32_t bitCount, width;
+    uint64_t bytes;
+  } kRows[] = {
+      {24, 1, 4},
+      {24, 2, 8},
+      {24, 3, 12},
+      {24, 4, 12},
+      {24, 5, 16},
+      {24, 0, 0},
+      {1, 32, 4},
+      {1, 33, 8},
+      {4, 8, 4},
+      {4, 9, 8},
+      {8, 5, 8},
+      {32, 3, 12},
+      {24, 0xFFFFFFFFu, 12884901888u},
+      {32, 0xFFFFFFFFu, 17179869180u},
+  };
+  for (const auto& row : kRows) {
+    EXPECT_EQ(DibRowBytes(row.bitCount, row.width), row.bytes)
+        << row.width << " pixels of " << row.bitCount << " bits";
+  }
+}
+
 TEST(DibBlock, Stride24MatchesTheGeneralRule) {
   for (int32_t width = 0; width < 70; ++width) {
-    EXPECT_EQ(DibStride24(width), ((24u * uint32_t(width) + 31) >> 5) * 4) << width;
+    EXPECT_EQ(DibStride24(width), DibRowBytes(24, uint32_t(width))) << width;
   }
 }
 
@@ -234,7 +262,21 @@ TEST(DibBlock, TouchPixelsReachesEveryPageOfThePixelsAndNothingElse) {
           << c.width << " wide, byte " << i - skip << " of the rows";
     }
   }
-  DibTouchPixels24(nullptr, 5, 5);  // a failed lock: nothing to touch
+}
+
+// Rows of no pixels, or of a size no block has, are left as they are; a
+// null row pointer (a failed lock) is passed over: a store through it would
+// end the test program.
+TEST(DibBlock, TouchPixelsWritesNothingWhenThereAreNoPixels) {
+  std::vector<uint8_t> memory(64, 0xFF);
+  const struct {
+    int32_t width, height;
+  } kSizes[] = {{0, 3}, {3, 0}, {-1, 3}, {3, -1}, {INT32_MIN, 2}};
+  for (auto size : kSizes) {
+    DibTouchPixels24(memory.data(), size.width, size.height);
+    EXPECT_EQ(memory, std::vector<uint8_t>(64, 0xFF)) << size.width << " x " << size.height;
+  }
+  DibTouchPixels24(nullptr, 5, 5);
 }
 
 }  // namespace

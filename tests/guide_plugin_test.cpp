@@ -10,6 +10,7 @@
 #include "guide_doc.h"
 #include "guide_parts.h"
 #include "host_demo.h"
+#include "method_list.h"
 #include "plugin_fixture.h"
 
 namespace {
@@ -23,9 +24,11 @@ TEST_F(GuideAgainstPlugin, PrintsEveryDeclarationAsRegisteredInTheSameOrder) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     printed.push_back(text);
   }
-  std::vector<std::string> registered;
+  std::vector<std::string> registered, known;
   for (const HostMethod& method : HostMethods()) registered.push_back(method.declaration);
-  ASSERT_EQ(registered.size(), 10u);
+  for (const MethodCase& c : kPictureMethods) known.push_back(c.declaration);
+  known.push_back(kErrorMethodDeclaration);
+  ASSERT_EQ(registered, known) << "the plug-in registers the methods the tests know";
   EXPECT_EQ(printed, registered);
 }
 

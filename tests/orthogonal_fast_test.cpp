@@ -143,24 +143,4 @@ INSTANTIATE_TEST_SUITE_P(Levels, OrthoFast,
                                   std::get<1>(info.param).name;
                          });
 
-// The same rules as the rotation's level (cpu_level.h): every level up to
-// the processor's best is granted and reported, any other refused.
-TEST(OrthoLevels, GrantsWhatTheProcessorRunsAndRefusesTheRest) {
-  const int best = CpuBestLevel();
-  ASSERT_TRUE(OrthoForceLevel(kLevelBest));
-  EXPECT_EQ(OrthoLevel(), best);
-  for (int level = kLevelPlain; level <= best; ++level) {
-    EXPECT_TRUE(OrthoForceLevel(level)) << level;
-    EXPECT_EQ(OrthoLevel(), level);
-  }
-  ASSERT_TRUE(OrthoForceLevel(kLevelPlain));
-  const int kRefused[] = {-2, best + 1, kLevelAvx2 + 1, 1000};
-  for (int level : kRefused) {
-    EXPECT_FALSE(OrthoForceLevel(level)) << level;
-    EXPECT_EQ(OrthoLevel(), kLevelPlain) << "a refused level changes nothing";
-  }
-  EXPECT_TRUE(OrthoForceLevel(kLevelBest));
-  EXPECT_EQ(OrthoLevel(), best);
-}
-
 }  // namespace

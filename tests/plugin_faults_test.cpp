@@ -10,6 +10,7 @@
 #include "gdicheck.h"
 #include "leak_checks.h"
 #include "memcheck.h"
+#include "method_list.h"
 #include "orthogonal.h"
 #include "pixel_core.h"
 #include "plugin_fixture.h"
@@ -41,25 +42,6 @@ const Fault kFaults[] = {
 // a loop that reaches it has not seen the end of the function's calls.
 constexpr long kMaxTrials = 50;
 
-struct MethodCase {
-  const char* method;
-  bool rotation;
-  TransformMode mode;  // for the orthogonal methods
-};
-
-const MethodCase kMethods[] = {
-    {"vor_FlipH", false, kFlipHorizontal},
-    {"vor_FlipV", false, kFlipVertical},
-    {"vor_Rotate90", false, kRotate90},
-    {"vor_RotateRight", false, kRotate90},
-    {"vor_Rotate180", false, kRotate180},
-    {"vor_Rotate270", false, kRotate270},
-    {"vor_RotateLeft", false, kRotate270},
-    {"vor_Rotate", true, 0},
-    {"vor_QTRotate", true, 0},
-};
-
-void PrintTo(const MethodCase& c, std::ostream* out) { *out << c.method; }
 void PrintTo(const Fault& f, std::ostream* out) { *out << f.name; }
 
 const std::vector<uint32_t> kRotateArguments = RotateWords(33, 3, 2.5, 1, 0, 6, 5, 0x204060);
@@ -148,7 +130,7 @@ std::string FaultRowName(const ::testing::TestParamInfo<std::tuple<MethodCase, F
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, Faults,
-                         ::testing::Combine(::testing::ValuesIn(kMethods),
+                         ::testing::Combine(::testing::ValuesIn(kPictureMethods),
                                             ::testing::ValuesIn(kFaults)),
                          FaultRowName);
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "memcheck.h"
+#include "method_list.h"
 #include "orthogonal.h"
 #include "pixel_core.h"
 #include "plugin_fixture.h"
@@ -14,23 +15,13 @@
 
 namespace {
 
-struct OrthoCase {
-  const char* method;
-  TransformMode mode;
-};
+const std::vector<MethodCase> kOrthoMethods = PictureMethodsWhere(false);
+const std::vector<MethodCase> kRotateMethods = PictureMethodsWhere(true);
 
-const OrthoCase kOrthoCases[] = {
-    {"vor_FlipH", kFlipHorizontal}, {"vor_FlipV", kFlipVertical},  {"vor_Rotate90", kRotate90},
-    {"vor_RotateRight", kRotate90}, {"vor_Rotate180", kRotate180}, {"vor_Rotate270", kRotate270},
-    {"vor_RotateLeft", kRotate270},
-};
-
-void PrintTo(const OrthoCase& c, std::ostream* out) { *out << c.method; }
-
-class OrthoMethods : public PluginTest, public ::testing::WithParamInterface<OrthoCase> {};
+class OrthoMethods : public PluginTest, public ::testing::WithParamInterface<MethodCase> {};
 
 TEST_P(OrthoMethods, GiveThePixelCoresResultAndLeaveTheCallersPicture) {
-  const OrthoCase& c = GetParam();
+  const MethodCase& c = GetParam();
   const struct { int32_t width, height; } kSizes[] = {{3, 2}, {5, 3}, {1, 1}, {4, 7}, {67, 13}};
   for (auto size : kSizes) {
     Picture24 picture =
@@ -60,7 +51,7 @@ TEST_P(OrthoMethods, NilPictureGivesNilAndMinus108) {
   EXPECT_EQ(HostLocks().locks, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, OrthoMethods, ::testing::ValuesIn(kOrthoCases));
+INSTANTIATE_TEST_SUITE_P(Methods, OrthoMethods, ::testing::ValuesIn(kOrthoMethods));
 
 class Methods : public PluginTest {};
 
@@ -114,18 +105,25 @@ void PrintTo(const RotateCase& c, std::ostream* out) { *out << c.what; }
 
 class RotateMethods : public PluginTest, public ::testing::WithParamInterface<RotateCase> {};
 
-TEST_P(RotateMethods, BothNamesGiveThePixelCoresRotation) {
+TEST_P(RotateMethods, EveryNameGivesThePixelCoresRotation) {
   const RotateCase& c = GetParam();
   Picture24 picture = RandomPicture(6, 5, 77);
   HostPicture self = HostPictureNew(ImageOf(picture));
   Picture24 expected =
       PixelCoreRotate(picture, c.angle, c.rCx, c.rCy, c.spL, c.spT, c.dpW, c.dpH, c.bgc);
-  for (const char* name : {"vor_Rotate", "vor_QTRotate"}) {
+  for (const MethodCase& method : kRotateMethods) {
+    const char* name = method.method;
     MemCheck before = MemCheckRead();
+    size_t picturesBefore = HostPictureCount();
+    long buildsBefore = HostCalls().builds;
     HostPicture result = CallPicture(
         name, self, RotateWords(c.angle, c.rCx, c.rCy, c.spL, c.spT, c.dpW, c.dpH, c.bgc));
     if (c.dpW == 0) {
-      // A 0 x 0 block is made, but the host builds no picture of no pixels.
+      // A 0 x 0 block is made and handed over, but the host builds no
+      // picture of no pixels.
+      EXPECT_EQ(result, nullptr) << name;
+      EXPECT_EQ(HostPictureCount(), picturesBefore) << name << ": no picture was built";
+      EXPECT_EQ(HostCalls().builds, buildsBefore + 1) << name << ": the block was handed over";
       EXPECT_EQ(Error(), 0) << name;
     } else {
       ASSERT_NE(result, nullptr) << name << ": " << c.what;
@@ -159,7 +157,8 @@ TEST_F(Methods, RotationFailuresGiveNilWithTheirErrorValues) {
       {"size past 32 bits", self, 1 << 30, 4, -108},
   };
   for (const auto& c : kCases) {
-    for (const char* name : {"vor_Rotate", "vor_QTRotate"}) {
+    for (const MethodCase& method : kRotateMethods) {
+      const char* name = method.method;
       MemCheck before = MemCheckRead();
       long locksBefore = HostLocks().locks;
       EXPECT_EQ(CallPicture(name, c.self, RotateWords(15, 1, 1, 0, 0, c.dpW, c.dpH, 0)), nullptr)
@@ -178,17 +177,16 @@ TEST_F(Methods, RotationFailuresGiveNilWithTheirErrorValues) {
 TEST_F(Methods, HostBuildingNoPictureGivesNilWithZero) {
   HostPicture self = HostPictureNew(ImageOf(RandomPicture(3, 2, 2)));
   HostRefuseBuild(true);
-  for (const char* name : {"vor_FlipH", "vor_Rotate180", "vor_RotateLeft"}) {
+  for (const MethodCase& c : kPictureMethods) {
     MemCheck before = MemCheckRead();
-    EXPECT_EQ(CallPicture(name, self), nullptr) << name;
-    EXPECT_EQ(Error(), 0) << name;
+    long buildsBefore = HostCalls().builds;
+    std::vector<uint32_t> arguments =
+        c.rotation ? RotateWords(30, 2, 1.5, 0, 0, 3, 2, 0) : std::vector<uint32_t>{};
+    EXPECT_EQ(CallPicture(c.method, self, arguments), nullptr) << c.method;
+    EXPECT_EQ(Error(), 0) << c.method;
+    EXPECT_EQ(HostCalls().builds, buildsBefore + 1) << c.method << " handed its block over";
     EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks) << "the host took the block";
   }
-  MemCheck before = MemCheckRead();
-  EXPECT_EQ(CallPicture("vor_Rotate", self, RotateWords(30, 2, 1.5, 0, 0, 3, 2, 0)), nullptr);
-  EXPECT_EQ(Error(), 0);
-  EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks);
-  EXPECT_EQ(HostCalls().builds, 4);
 }
 
 }  // namespace

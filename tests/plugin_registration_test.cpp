@@ -7,22 +7,9 @@
 #include <vector>
 
 #include "host_core.h"
+#include "method_list.h"
 
 namespace {
-
-const char* const kPictureDeclarations[9] = {
-    "vor_FlipH as Picture",
-    "vor_FlipV as Picture",
-    "vor_Rotate90 as Picture",
-    "vor_RotateRight as Picture",
-    "vor_Rotate180 as Picture",
-    "vor_Rotate270 as Picture",
-    "vor_RotateLeft as Picture",
-    "vor_Rotate( Angle as Double, rCx as Double, rCy as Double, spL as Integer, spT as Integer, "
-    "dpW as Integer, dpH as Integer, Bgc as Color ) as Picture",
-    "vor_QTRotate( Angle as Double, rCx as Double, rCy as Double, spL as Integer, spT as Integer, "
-    "dpW as Integer, dpH as Integer, Bgc as Color ) as Picture",
-};
 
 class Registration : public ::testing::Test {
  protected:
@@ -61,26 +48,29 @@ TEST_F(Registration, ClassRecordWordByWord) {
   EXPECT_EQ(words[0], 5u);
   EXPECT_STREQ(reinterpret_cast<const char*>(words[1]), "Picture");
   for (int w = 2; w <= 8; ++w) EXPECT_EQ(words[w], 0u) << "word " << w + 1;
-  EXPECT_EQ(words[10], 9u) << "word 11: the method count";
+  EXPECT_EQ(words[10], kPictureMethodCount) << "word 11: the method count";
   // The record's tail, as far as this plug-in defines it, is zero.
   for (int w = 11; w < 32; ++w) EXPECT_EQ(words[w], 0u) << "word " << w + 1;
 
   const uint32_t* methods = reinterpret_cast<const uint32_t*>(words[9]);
   ASSERT_TRUE(InsideDll(methods)) << "word 10 points at the library's own records";
-  for (int i = 0; i < 9; ++i) {
+  for (size_t i = 0; i < kPictureMethodCount; ++i) {
+    const MethodCase& c = kPictureMethods[i];
     const uint32_t* record = methods + 3 * i;
-    EXPECT_TRUE(InsideDll(reinterpret_cast<const void*>(record[0]))) << kPictureDeclarations[i];
+    EXPECT_TRUE(InsideDll(reinterpret_cast<const void*>(record[0]))) << c.method;
     EXPECT_EQ(record[1], 0u) << "second word of record " << i + 1;
-    EXPECT_STREQ(reinterpret_cast<const char*>(record[2]), kPictureDeclarations[i]);
+    EXPECT_STREQ(reinterpret_cast<const char*>(record[2]), c.declaration);
   }
-  EXPECT_EQ(methods[3 * 2], methods[3 * 3]) << "vor_Rotate90 and vor_RotateRight share a function";
-  EXPECT_EQ(methods[3 * 5], methods[3 * 6]) << "vor_Rotate270 and vor_RotateLeft share a function";
-  const int kDistinct[] = {0, 1, 2, 4, 5, 7, 8};
-  for (int a : kDistinct) {
-    for (int b : kDistinct) {
-      if (a != b) {
-        EXPECT_NE(methods[3 * a], methods[3 * b]) << a + 1 << " and " << b + 1;
-      }
+  // Two records share a function exactly when the list says so.
+  auto owner = [](const MethodCase& c) {
+    return std::string(c.sharesFunctionOf ? c.sharesFunctionOf : c.method);
+  };
+  for (size_t a = 0; a < kPictureMethodCount; ++a) {
+    for (size_t b = a + 1; b < kPictureMethodCount; ++b) {
+      const MethodCase& first = kPictureMethods[a];
+      const MethodCase& second = kPictureMethods[b];
+      EXPECT_EQ(methods[3 * a] == methods[3 * b], owner(first) == owner(second))
+          << first.method << " and " << second.method;
     }
   }
 }
@@ -91,7 +81,7 @@ TEST_F(Registration, ErrorMethodRecord) {
   const uint32_t* record = static_cast<const uint32_t*>(HostRegistered().methods[0]);
   EXPECT_TRUE(InsideDll(reinterpret_cast<const void*>(record[0])));
   EXPECT_EQ(record[1], 0u);
-  EXPECT_STREQ(reinterpret_cast<const char*>(record[2]), "vor_GetImageTransError as Integer");
+  EXPECT_STREQ(reinterpret_cast<const char*>(record[2]), kErrorMethodDeclaration);
 }
 
 TEST_F(Registration, CallsTheHostDoesNotOfferAreSkipped) {

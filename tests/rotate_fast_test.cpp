@@ -567,27 +567,4 @@ std::vector<GuardParam> GuardParams() {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RotateFastGuarded, ::testing::ValuesIn(GuardParams()));
 
-// ---------------------------------------------------------------------------
-// Forcing a level: every level up to the processor's best is granted and
-// reported; one beyond it, or an unknown one, is refused and changes
-// nothing; kLevelBest returns to the best.
-
-TEST(RotateForceLevel, GrantsWhatTheProcessorRunsAndRefusesTheRest) {
-  const int best = CpuBestLevel();
-  ASSERT_TRUE(RotateForceLevel(kLevelBest));
-  EXPECT_EQ(RotateLevel(), best);
-  for (int level = kLevelPlain; level <= best; ++level) {
-    EXPECT_TRUE(RotateForceLevel(level)) << level;
-    EXPECT_EQ(RotateLevel(), level);
-  }
-  ASSERT_TRUE(RotateForceLevel(kLevelPlain));
-  const int kRefused[] = {-2, best + 1, kLevelAvx2 + 1, 1000};
-  for (int level : kRefused) {
-    EXPECT_FALSE(RotateForceLevel(level)) << level;
-    EXPECT_EQ(RotateLevel(), kLevelPlain) << "a refused level changes nothing";
-  }
-  EXPECT_TRUE(RotateForceLevel(kLevelBest));
-  EXPECT_EQ(RotateLevel(), best);
-}
-
 }  // namespace

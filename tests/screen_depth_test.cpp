@@ -16,30 +16,13 @@
 #include "gdicheck.h"
 #include "leak_checks.h"
 #include "memcheck.h"
+#include "method_list.h"
 #include "orthogonal.h"
 #include "pixel_core.h"
 #include "plugin_fixture.h"
 #include "rotate.h"
 
 namespace {
-
-struct MethodCase {
-  const char* method;
-  bool rotation;
-  TransformMode mode;  // for the lossless methods
-};
-
-const MethodCase kMethods[] = {
-    {"vor_FlipH", false, kFlipHorizontal},
-    {"vor_FlipV", false, kFlipVertical},
-    {"vor_Rotate90", false, kRotate90},
-    {"vor_RotateRight", false, kRotate90},
-    {"vor_Rotate180", false, kRotate180},
-    {"vor_Rotate270", false, kRotate270},
-    {"vor_RotateLeft", false, kRotate270},
-    {"vor_Rotate", true, 0},
-    {"vor_QTRotate", true, 0},
-};
 
 const std::vector<uint32_t> kRotateArguments = RotateWords(33, 9.5, 7, 2, 1, 21, 17, 0x204060);
 
@@ -98,7 +81,7 @@ TEST_F(Screen16, MethodsWorkOnThePictureAsTheScreenHoldsIt) {
   EXPECT_LE(DistinctValues(held, 8), 64u);
   EXPECT_LE(DistinctValues(held, 0), 32u);
 
-  for (const MethodCase& c : kMethods) {
+  for (const MethodCase& c : kPictureMethods) {
     SCOPED_TRACE(c.method);
     HostPicture self = HostPictureNew(ImageOf(picture));
     MemCheck before = MemCheckRead();
@@ -136,7 +119,7 @@ TEST_F(Screen8, EveryPictureMethodGivesNilMinus108AndLeavesNothingBehind) {
   GdiCheckInstall(plugin_.module);
   Picture24 picture = RandomPicture(19, 13, 801);
   HostPicture self = HostPictureNew(ImageOf(picture));
-  for (const MethodCase& c : kMethods) {
+  for (const MethodCase& c : kPictureMethods) {
     SCOPED_TRACE(c.method);
     MemCheck memBefore = MemCheckRead();
     GdiCheck gdiBefore = GdiCheckRead();

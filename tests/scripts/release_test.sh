@@ -5,7 +5,8 @@
 #    named like the zip, each the same as what it was made from (text files
 #    with Windows line ends), and the DLL below 100 KB;
 #  - pthost.exe from the zip, under Wine, loads the DLL from that folder:
-#    `info` prints the project's version from the version resource, `demo`
+#    `info` prints the project's version from the version resource and the
+#    methods the tests know (tests/support/method_list.h), `demo`
 #    calls every method `info` lists once, and README.txt's rotation runs;
 #  - the guide, opened in Chromium (headless, --dump-dom of a page that
 #    holds it in a frame), shows every picture, every `#` link has its
@@ -58,7 +59,11 @@ info=$(cd "$folder" && wine pthost.exe info PictureTransforms.dll </dev/null 2>&
 grep -qx "  FileVersion: $version" <<<"$info" || problem "pthost info shows no FileVersion $version"
 grep -qx "  ProductVersion: $version" <<<"$info" || problem "pthost info shows no ProductVersion $version"
 mapfile -t methods < <(sed -n 's/^    \(vor_[A-Za-z0-9_]*\).*/\1/p' <<<"$info")
-[ "${#methods[@]}" -eq 10 ] || problem "pthost info lists ${#methods[@]} methods, not 10"
+# The methods the tests know (tests/support/method_list.h, a row `{"vor_...`
+# each), then the global one.
+known=$(grep -o '{"vor_[A-Za-z0-9_]*"' tests/support/method_list.h | tr -d '{"'; echo vor_GetImageTransError)
+[ "$(printf '%s\n' "${methods[@]}")" = "$known" ] ||
+  problem "pthost info lists ${methods[*]}, not the tests' $(echo "$known" | tr '\n' ' ')"
 demo=$(cd "$folder" && wine pthost.exe demo PictureTransforms.dll results </dev/null 2>&1 | tr -d '\r') ||
   problem "pthost demo failed"
 for method in "${methods[@]}"; do
