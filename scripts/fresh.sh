@@ -77,6 +77,8 @@ inside() {
 
   git clone -q --no-hardlinks "$PT_ROOT" "$m/root/PictureTransforms"
   git -C "$m/root/PictureTransforms" checkout -q --detach "$commit"
+  # The command is the inner shell's "$1", expanded there, not here.
+  # shellcheck disable=SC2016
   chroot "$m" /usr/bin/env -i "${envs[@]}" bash -lc 'cd /root/PictureTransforms && eval "$1"' \
     fresh "$*"
 }
@@ -84,6 +86,8 @@ inside() {
 # deb822 sources for every suite this machine's apt reads, from its own
 # mirrors, signed by Debian's archive keyring.
 apt_sources() {
+  # $(REPO_URI) and $(RELEASE) are apt's own fields, not the shell's.
+  # shellcheck disable=SC2016
   apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Identifier: Packages' | sort -u |
     while read -r uri release; do
       case $release in
@@ -97,6 +101,8 @@ apt_sources() {
 
 # The Debian mirror that serves the base suite to this machine's apt.
 debian_mirror() {
+  # $(REPO_URI) and $(RELEASE) are apt's own fields, not the shell's.
+  # shellcheck disable=SC2016
   apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Identifier: Packages' |
     awk -v s="$suite" '$2 == s { print $1; exit }'
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/release.sh and its test: what the release zip holds,
 # one entry a line, "NAME SOURCE".  NAME is the path inside the zip's
 # folder; SOURCE a path from the top of the tree (build/release/ holds what
