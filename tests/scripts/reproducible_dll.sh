@@ -18,8 +18,12 @@ rm -rf build/repro
 mkdir -p "$copy"
 git ls-files -z --cached --others --exclude-standard |
   tar -c --null -T - --ignore-failed-read -f - | tar -x -C "$copy" -f -
-(cd "$copy" && SOURCE_DATE_EPOCH=$commit_time cmake --preset win32 >/dev/null)
-SOURCE_DATE_EPOCH=$commit_time cmake --build "$copy/build/win32" --target PictureTransforms >/dev/null
+(
+  . scripts/build.sh
+  export SOURCE_DATE_EPOCH=$commit_time
+  PT_ROOT=$PWD/$copy
+  pt_build win32 PictureTransforms >/dev/null
+)
 
 # The PE file header's TimeDateStamp: 8 bytes into the header whose offset
 # is at 0x3c.
