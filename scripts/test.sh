@@ -54,7 +54,7 @@ echo "== WebAssembly build (the rotation explorer's module)"
 pt_build wasm
 echo "== layout: the build's targets against docs/architecture.md"
 python3 tools/layout/check_layout.py docs/architecture.md native:build/native win32:build/win32 \
-  wasm:build/wasm
+  wasm:build/wasm fuzz:build/fuzz
 trap pt_wine_stop EXIT
 pt_wine_start
 ctest --test-dir build/win32 -j "$(nproc)" --timeout 120 --output-on-failure
