@@ -9,6 +9,12 @@
 set -euo pipefail
 PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$PT_ROOT"
+for tool in clang-format-14 shellcheck; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "style: $tool is not installed (bash scripts/setup.sh installs it)" >&2
+    exit 1
+  fi
+done
 
 cpp=()
 shell=()
