@@ -6,13 +6,16 @@
 # This script only builds and runs, writing every figure to build/bench:
 #   main-R.json         ortho_bench (build/release) at both sizes, run R
 #   before-R.json       with PT_BENCH_BEFORE=COMMIT: ortho_bench built from
-#                       COMMIT, run in turn with this one
+#                       COMMIT (in build/bench-before; through its release
+#                       preset, or configured by hand as Release where
+#                       COMMIT predates the presets), run in turn with this one
 #   path-LABEL-R.json   our side by other paths: the reference loops, the
 #                       fast paths held to a level, and the rotation's call
 #                       with each result released first ("release-first")
 #   peak-MODE.txt       ortho_peak at 4096x4096 under /usr/bin/time
 #   methods-WxH.json    method_bench (build/win32) under Wine
-#   runinfo.txt         the commit, Wine's version, the before commit
+#   runinfo.txt         the commit, Wine's version, the before commit and
+#                       how it was built
 # Settings: PT_BENCH_MIN_TIME (seconds per benchmark and repetition, 0.2),
 # PT_BENCH_PATH_RUNS (runs of each other path, default `runs`),
 # PT_BENCH_METHOD_CALLS (method_bench's calls, 7); PT_BENCH_REPORT_ONLY=1
@@ -40,14 +43,26 @@ if [ "${PT_BENCH_REPORT_ONLY:-0}" != 1 ]; then
   echo "commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . || echo ' (with changes)')" \
     > "$out/runinfo.txt"
 
+  before_bench=
   if [ -n "$before" ]; then
     echo "== ortho_bench at $before"
-    rm -rf build/bench-before && mkdir -p build/bench-before/src
-    git archive "$before" | tar -x -C build/bench-before/src
-    cmake -S build/bench-before/src -B build/bench-before/build -G Ninja \
-      -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build/bench-before/build -j "$(nproc)" --target ortho_bench >/dev/null
+    src=build/bench-before/src
+    rm -rf build/bench-before && mkdir -p "$src"
+    git archive "$before" | tar -x -C "$src"
+    # Through the commit's release preset; a commit from before the presets
+    # is configured by hand as that preset does (Release, Ninja).  Either
+    # way its tree is build/release in the commit's own sources.
+    if grep -qs '"name": *"release"' "$src/CMakePresets.json"; then
+      PT_ROOT=$PWD/$src pt_build release ortho_bench >/dev/null
+      how="through its release preset"
+    else
+      cmake -S "$src" -B "$src/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+      cmake --build "$src/build/release" -j "$(nproc)" --target ortho_bench >/dev/null
+      how="configured by hand as Release (it predates the presets)"
+    fi
+    before_bench=$src/build/release/bench/ortho_bench
     echo "before $(git rev-parse --short "$before")" >> "$out/runinfo.txt"
+    echo "before_build $how" >> "$out/runinfo.txt"
   fi
 
   # gbench FILE PROGRAM [flags...]: one run, Google Benchmark's JSON to FILE.
@@ -60,8 +75,8 @@ if [ "${PT_BENCH_REPORT_ONLY:-0}" != 1 ]; then
   for r in $(seq 1 "$runs"); do
     echo "== run $r of $runs"
     gbench "main-$r.json" "$bench"
-    if [ -n "$before" ]; then
-      gbench "before-$r.json" build/bench-before/build/bench/ortho_bench
+    if [ -n "$before_bench" ]; then
+      gbench "before-$r.json" "$before_bench"
     fi
   done
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the rotation's libFuzzer target (tests/fuzz/rotate_fuzz.cpp: the
-# plain loop, and the fast one at every lane width against it) with clang,
-# AddressSanitizer and UBSan, and runs it.
+# plain loop, and the fast one at every lane width against it) through the
+# fuzz preset (clang, AddressSanitizer and UBSan; its tree is build/fuzz),
+# and runs it.
 #
 #   bash scripts/fuzz.sh              # a short run of 5 seconds (the test command's)
 #   bash scripts/fuzz.sh 3600         # a long run: one hour
@@ -10,22 +11,18 @@
 # The inputs it finds are kept in build/fuzz/corpus and reused by later runs;
 # a crashing input is written to build/fuzz/crash-* and can be replayed with
 #   build/fuzz/rotate_fuzz build/fuzz/crash-<hash>
+# and the whole corpus replayed, each input once, with
+#   build/fuzz/rotate_fuzz -runs=0 build/fuzz/corpus
 set -euo pipefail
 PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/build.sh
+. "$PT_ROOT/scripts/build.sh"
 seconds=${1:-5}
 [ $# -gt 0 ] && shift
 out="$PT_ROOT/build/fuzz"
-mkdir -p "$out/corpus"
 
-clang++ -std=c++17 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -Wall -Wextra -Werror \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I"$PT_ROOT/platform" -I"$PT_ROOT/dib" -I"$PT_ROOT/transform" \
-  "$PT_ROOT/tests/fuzz/rotate_fuzz.cpp" "$PT_ROOT/transform/rotate.cpp" \
-  "$PT_ROOT/transform/rotate_fast.cpp" "$PT_ROOT/transform/rotate_sse2.cpp" \
-  "$PT_ROOT/transform/rotate_avx2.cpp" "$PT_ROOT/transform/cpu_level.cpp" \
-  "$PT_ROOT/transform/trans_error.cpp" "$PT_ROOT/dib/dibutil_block.cpp" \
-  "$PT_ROOT/platform/global_memory.cpp" \
-  -o "$out/rotate_fuzz"
+pt_build fuzz rotate_fuzz >/dev/null
+mkdir -p "$out/corpus"
 
 log="$out/last_run.log"
 if "$out/rotate_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

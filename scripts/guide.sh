@@ -27,7 +27,7 @@ trap pt_wine_stop EXIT
 pt_wine_start
 
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-png_options=(-strip -define png:exclude-chunks=date,time)
+png_options=(-strip -define 'png:exclude-chunks=date,time')
 montage_options=(-font "$font" -pointsize 12 -geometry '+10+8' -background '#ececec')
 
 # The sample picture, the one the demo shows too.

@@ -1,6 +1,7 @@
+# shellcheck shell=bash
 # Sourced by scripts/release.sh and its test: what the release zip holds,
 # one entry a line, "NAME SOURCE".  NAME is the path inside the zip's
-# folder; SOURCE a path from the top of the tree (build/release/ holds what
+# folder; SOURCE a path from the top of the tree (out/release/ holds what
 # release.sh makes).  A NAME ending in "/" is a folder that takes every
 # file SOURCE names (a pattern, or a folder and all below it).  Text files
 # (*.txt) get Windows line ends in the zip.
@@ -10,7 +11,7 @@ pt_release_files=(
   "README.txt             docs/release/README.txt"
   "LICENSE.txt            LICENSE"
   "CHANGELOG.txt          CHANGELOG.md"
-  "guide.html             build/release/guide.html"
+  "guide.html             out/release/guide.html"
   "guide/                 docs/guide/*.png"
   "explorer/              docs/explorer"
 )

@@ -9,7 +9,9 @@
 # lld, Chromium and Node;
 # for the release: Xvfb (the low-colour screen tests), pandoc (the HTML
 # guide), zip, unzip and strip-nondeterminism (the zip);
-# Python 3 (the benchmark report and the layout check).
+# Python 3 (the benchmark report and the layout check); clang-format 14
+# and shellcheck (the test command checks every C++ file's formatting and
+# every shell script).
 # Packages already present are skipped; nothing is downloaded but Debian's
 # own packages.
 set -euo pipefail
@@ -24,6 +26,7 @@ packages=(
   libopencv-dev
   gnuplot-nox time
   python3
+  clang-format-14 shellcheck
   # the rotation explorer: the pixel core as WebAssembly, its page in Chromium
   llvm-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32
   chromium
@@ -39,7 +42,6 @@ if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${sudo_cmd[@]}" dpkg --add-architecture i386
-  need_update=1
 fi
 
 missing=()

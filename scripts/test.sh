@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, and runs every test:
+# Installs what is missing, checks the formatting of every C++ file and
+# every shell script (scripts/check_style.sh), builds everything, and runs
+# every test:
 #   native (g++), native under AddressSanitizer + UBSan, a short run of the
 #   rotation's libFuzzer target (scripts/fuzz.sh), the Win32 build under
 #   Wine against the real kernel32, GDI and USER (with the methods on real
@@ -13,6 +15,12 @@ cd "$PT_ROOT"
 bash scripts/setup.sh
 . scripts/wine_env.sh
 . scripts/build.sh
+# The rotation corpus comparison fails, rather than skips, without the
+# native build's corpus.
+export PT_REQUIRE_CORPUS=1
+
+echo "== style: clang-format and shellcheck"
+bash scripts/check_style.sh
 
 echo "== native build and tests"
 pt_build native
@@ -46,18 +54,11 @@ echo "== WebAssembly build (the rotation explorer's module)"
 pt_build wasm
 echo "== layout: the build's targets against docs/architecture.md"
 python3 tools/layout/check_layout.py docs/architecture.md native:build/native win32:build/win32 \
-  wasm:build/wasm
+  wasm:build/wasm fuzz:build/fuzz
 trap pt_wine_stop EXIT
 pt_wine_start
 ctest --test-dir build/win32 -j "$(nproc)" --timeout 120 --output-on-failure
 python3 tools/bench_report.py check build/win32/bench/method_bench_smoke.json
-echo "== rotation corpus, Win32 under Wine against the native build"
-# The comparison skips itself when the native corpus is missing; here that
-# is a failure, not a pass.
-if ! grep -A2 "^corpus " build/win32/Testing/Temporary/LastTest.log | tr -d '\r'; then
-  echo "test.sh: the Win32 rotation corpus comparison did not run" >&2
-  exit 1
-fi
 echo "== the shipped DLL built again in another folder: the same bytes"
 bash tests/scripts/reproducible_dll.sh
 echo "== the release zip, as a user gets it"

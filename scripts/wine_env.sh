@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts: one Wine prefix inside the build tree, quiet, and
 # without the Mono/Gecko installers.
 PT_ROOT=${PT_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}

@@ -14,7 +14,9 @@
 //    last bit of the position, so any change in sine or cosine moves some of
 //    these bytes (about one in eight of them).
 //  - every other byte: at most 1 in 10,000 may differ.
-// All counts are reported.
+// All counts are reported.  Without the corpus file the test is skipped, or
+// fails when $PT_REQUIRE_CORPUS is 1 (scripts/test.sh sets it: there the
+// native build has written it).
 #include "rotate_corpus.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,12 @@ std::string CorpusPath() {
   if (!path.empty() && path[0] == '/') path = "Z:" + path;  // a Unix path, through Wine's Z:
 #endif
   return path;
+}
+
+// Whether a missing corpus is a failure: $PT_REQUIRE_CORPUS is 1.
+bool CorpusRequired() {
+  const char* required = std::getenv("PT_REQUIRE_CORPUS");
+  return required && std::string(required) == "1";
 }
 
 struct Tally {
@@ -80,6 +88,9 @@ TEST(RotateCorpus, SameBytesAsTheNativeBuild) {
   const std::string path = CorpusPath();
   if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
     std::fclose(probe);
+  } else if (CorpusRequired()) {
+    FAIL() << "no rotation corpus at " << path
+           << ", and PT_REQUIRE_CORPUS=1 requires it: the native build's tests write it";
   } else {
     GTEST_SKIP() << "no rotation corpus at " << path
                  << ": the native build's tests write it (scripts/test.sh runs them first)";

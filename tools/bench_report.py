@@ -3,16 +3,17 @@
 docs/performance.md and the chart's data (and the chart, with gnuplot).
 
     bench_report.py write DIR [--doc docs/performance.md] [--chart docs/performance.png]
-    bench_report.py check FILE.json        (a run of ortho_bench or method_bench)
+    bench_report.py check FILE.json...     (runs of ortho_bench or method_bench)
 
 DIR holds (names as scripts/bench.sh writes them):
     main-R.json          ortho_bench, fast paths, Google Benchmark JSON, run R
     path-LABEL-R.json    ortho_bench by another path (reference, a level, release-first)
     before-R.json        optional: ortho_bench built from an earlier commit
-    before.txt           optional: that commit
     peak-MODE.txt        ortho_peak's line and "maxrss_kib N"
     methods-WxH.json     method_bench --json under Wine
-    runinfo.txt          optional "key value" lines (wine version, commit, ...)
+    runinfo.txt          optional "key value" lines: commit (this one), wine (its
+                         version), before (the earlier commit) and before_build
+                         (how that commit's ortho_bench was built)
 
 The goal table lives here and nowhere else.  Every ratio is taken within one
 run (ours and the other side at the same size from the same process); the
@@ -20,6 +21,7 @@ report gives the median over the runs with the lowest and highest run beside
 it.  A goal is met when the median meets it; where the spread crosses the
 limit, the report says so.  Exit status 2 when an input cannot be read.
 """
+import argparse
 import glob
 import json
 import math
@@ -294,13 +296,15 @@ def method_ratio(methods):
     return (med, min(pairs + [med]), max(pairs + [med]))
 
 
-def before_section(before, main, commit):
+def before_section(before, main, runinfo):
     if not len(before):
         return []
+    built = runinfo.get("before_build")
     out = [f"## Before and after (ns per pixel, median over {len(before)} runs each)", "",
-           f"\"before\" is ortho_bench built from commit {commit or '?'}, run in turn with "
-           "this commit's in the same session (natively `DibCreate` then made its "
-           "zero-filled block with malloc and a fill; now with calloc).", "",
+           f"\"before\" is ortho_bench built from commit {runinfo.get('before', '?')}"
+           f"{' (' + built + ')' if built else ''}, \"now\" from commit "
+           f"{runinfo.get('commit', '?')}; each run of the one is followed by a run of the "
+           "other in the same session.", "",
            "| size | operation | ours before | ours now | change | floor before | floor now | "
            "ours / floor before | ours / floor now |",
            "|---|---|---:|---:|---:|---:|---:|---:|---:|"]
@@ -487,7 +491,6 @@ def write(directory, doc, chart):
         methods[f"{d['width']}x{d['height']}"] = d
     peak = read_peak(directory)
     runinfo = read_runinfo(directory)
-    before_commit = runinfo.get("before")
 
     data, charted = write_chart(main, directory, chart, len(main))
     lines = ["# Performance", "",
@@ -515,7 +518,7 @@ def write(directory, doc, chart):
               ""]
     lines += goals_section(main, methods, peak)
     lines += results_section(main)
-    lines += before_section(before, main, before_commit)
+    lines += before_section(before, main, runinfo)
     lines += paths_section(paths, main)
     lines += peak_section(peak)
     lines += methods_section(methods, runinfo)
@@ -551,32 +554,38 @@ def check(path):
     print(f"bench_report: {path}: {len(times)} figures at {', '.join(sorted(sizes))}")
 
 
+def parse_arguments(argv):
+    """The command line; argparse exits with status 2 on one it cannot read."""
+    parser = argparse.ArgumentParser(
+        prog="bench_report.py",
+        description="Writes docs/performance.md from scripts/bench.sh's figures, or checks "
+                    "one benchmark run.")
+    commands = parser.add_subparsers(dest="command", required=True, metavar="write|check")
+    write_command = commands.add_parser("write", help="write the report from a bench folder")
+    write_command.add_argument("directory", metavar="DIR",
+                               help="the folder scripts/bench.sh wrote (build/bench)")
+    write_command.add_argument("--doc", default="docs/performance.md", metavar="FILE",
+                               help="the report to write (default: %(default)s)")
+    write_command.add_argument("--chart", default="docs/performance.png", metavar="FILE",
+                               help="the chart to draw (default: %(default)s)")
+    check_command = commands.add_parser(
+        "check", help="check runs of ortho_bench or method_bench: every figure there and finite")
+    check_command.add_argument("files", nargs="+", metavar="FILE.json")
+    return parser.parse_args(argv)
+
+
 def main(argv):
+    args = parse_arguments(argv)
     try:
-        if len(argv) >= 2 and argv[0] == "check":
-            for path in argv[1:]:
+        if args.command == "check":
+            for path in args.files:
                 check(path)
-            return 0
-        if len(argv) >= 2 and argv[0] == "write":
-            doc, chart = "docs/performance.md", "docs/performance.png"
-            rest = argv[2:]
-            while rest:
-                if rest[0] == "--doc" and len(rest) > 1:
-                    doc = rest[1]
-                elif rest[0] == "--chart" and len(rest) > 1:
-                    chart = rest[1]
-                else:
-                    raise InputError(f"unknown argument {rest[0]}")
-                rest = rest[2:]
-            write(argv[1], doc, chart)
-            return 0
+        else:
+            write(args.directory, args.doc, args.chart)
     except InputError as e:
         print(f"bench_report: {e}", file=sys.stderr)
         return 2
-    print(__doc__.strip().splitlines()[3], file=sys.stderr)
-    print("usage: bench_report.py write DIR [--doc FILE] [--chart FILE] | check FILE.json...",
-          file=sys.stderr)
-    return 2
+    return 0
 
 
 if __name__ == "__main__":

@@ -10,8 +10,8 @@
 // past its run of a destination row where the next block of the same
 // strip writes its own bytes over them right after; reads stay inside the
 // pixel bytes of each row and writes never touch the destination's
-// padding.  No memory is allocated and
-// nothing is buffered outside registers.
+// padding.  No memory is allocated and nothing is buffered outside
+// registers.
 //
 // The wider instruction sets are chosen at run time (see cpu_level.h),
 // each in functions compiled for that set alone, so the 32-bit build runs

@@ -12,11 +12,11 @@ the pixels are what libjpeg-turbo's djpeg decodes.  DIR/bad/ holds the
 files a reader must refuse.  Needs /usr/bin/python3 with Pillow (Debian's
 python3-pil), ImageMagick's convert and djpeg (libjpeg-turbo-progs).
 """
+import argparse
 import io
 import os
 import struct
 import subprocess
-import sys
 
 from PIL import Image
 
@@ -126,7 +126,12 @@ def expect(condition, what):
 
 
 def main():
-    out = sys.argv[1]
+    parser = argparse.ArgumentParser(
+        prog="make_pictures.py",
+        description="Writes the substitute host's test pictures and their known pixels.")
+    parser.add_argument("directory", metavar="DIR",
+                        help="where the pictures and pictures.txt go (bad/ beneath it)")
+    out = parser.parse_args().directory
     os.makedirs(os.path.join(out, "bad"), exist_ok=True)
     listed = []
 

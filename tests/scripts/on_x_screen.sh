@@ -12,6 +12,8 @@ bits=$1 prefix=$2
 shift 2
 mkdir -p "$prefix"
 export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The script in single quotes expands in the inner shell, with its own "$@".
+# shellcheck disable=SC2016
 exec xvfb-run -a -s "-screen 0 640x480x$bits -nolisten tcp" bash -c '
   wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true
   wineserver -p

@@ -9,6 +9,7 @@
 set -euo pipefail
 PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$PT_ROOT"
+. scripts/build.sh
 first=build/win32/plugin/PictureTransforms.dll
 copy=build/repro/src
 second=$copy/build/win32/plugin/PictureTransforms.dll
@@ -18,8 +19,7 @@ rm -rf build/repro
 mkdir -p "$copy"
 git ls-files -z --cached --others --exclude-standard |
   tar -c --null -T - --ignore-failed-read -f - | tar -x -C "$copy" -f -
-(cd "$copy" && SOURCE_DATE_EPOCH=$commit_time cmake --preset win32 >/dev/null)
-SOURCE_DATE_EPOCH=$commit_time cmake --build "$copy/build/win32" --target PictureTransforms >/dev/null
+SOURCE_DATE_EPOCH=$commit_time PT_ROOT=$PWD/$copy pt_build win32 PictureTransforms >/dev/null
 
 # The PE file header's TimeDateStamp: 8 bytes into the header whose offset
 # is at 0x3c.

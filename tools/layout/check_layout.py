@@ -18,6 +18,7 @@ usage: check_layout.py ARCHITECTURE.md TREE:BUILD_DIR [TREE:BUILD_DIR...]
 Prints one line per difference and exits 1 when there is any, 2 when an
 input cannot be read.
 """
+import argparse
 import glob
 import json
 import os
@@ -96,15 +97,33 @@ def read_table(path):
     return rows
 
 
+def tree_argument(text):
+    """TREE:BUILD_DIR, as (tree, build folder)."""
+    tree, colon, build_dir = text.partition(":")
+    if not tree or not colon or not build_dir:
+        raise argparse.ArgumentTypeError(f"{text!r} is not TREE:BUILD_DIR")
+    return tree, build_dir
+
+
+def parse_arguments(argv):
+    """The command line; argparse exits with status 2 on one it cannot read."""
+    parser = argparse.ArgumentParser(
+        prog="check_layout.py",
+        description="Checks the build's targets against the architecture note's table.")
+    parser.add_argument("architecture", metavar="ARCHITECTURE.md",
+                        help="the note that holds the table of targets")
+    parser.add_argument("trees", nargs="+", type=tree_argument, metavar="TREE:BUILD_DIR",
+                        help="a tree's name (as the table's trees column has it) and its "
+                             "build folder")
+    return parser.parse_args(argv)
+
+
 def main(argv):
-    if len(argv) < 3:
-        print(__doc__.strip().splitlines()[-3], file=sys.stderr)
-        return 2
+    args = parse_arguments(argv[1:])
     try:
-        table = read_table(argv[1])
+        table = read_table(args.architecture)
         trees = {}
-        for tree_arg in argv[2:]:
-            tree, _, build_dir = tree_arg.partition(":")
+        for tree, build_dir in args.trees:
             trees[tree] = own(read_code_model(build_dir))
     except (OSError, ValueError, KeyError, StopIteration) as error:
         print(f"check_layout: {error}", file=sys.stderr)
