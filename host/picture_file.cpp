@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 const char kPictureFileWrites[] = ".png and .bmp";
@@ -100,6 +101,63 @@ bool CheckSize(const std::string& path, UINT width, UINT height, std::string* er
                     " pixels a side and " + std::to_string(kHostMaxPixels) + " pixels)");
   }
   return true;
+}
+
+// Whether a GIF file's first image has colours: a global colour table, or
+// a table of the image's own.  Read from the file's bytes: the logical
+// screen descriptor's packed byte (byte 10, top bit: a global table
+// follows), then, past the extensions (0x21, a label and sub-blocks each
+// led by its size, ended by a size of 0), the first image descriptor (0x2C
+// and 9 bytes, the last of them packed, top bit: a local table follows).
+// kUnreadable for a file that ends, or holds something else, before that
+// descriptor's flag.
+enum class GifColours { kTable, kNoTable, kUnreadable };
+
+GifColours GifFirstImageColours(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return GifColours::kUnreadable;
+  GifColours found = GifColours::kUnreadable;
+  unsigned char head[13];
+  if (std::fread(head, 1, sizeof head, file) == sizeof head && std::memcmp(head, "GIF", 3) == 0) {
+    if (head[10] & 0x80) found = GifColours::kTable;
+    while (found == GifColours::kUnreadable) {
+      int introducer = std::fgetc(file);
+      if (introducer == 0x2C) {
+        unsigned char descriptor[9];
+        if (std::fread(descriptor, 1, sizeof descriptor, file) != sizeof descriptor) break;
+        found = descriptor[8] & 0x80 ? GifColours::kTable : GifColours::kNoTable;
+      } else if (introducer == 0x21 && std::fgetc(file) != EOF) {
+        int size;
+        while ((size = std::fgetc(file)) > 0) {
+          if (std::fseek(file, size, SEEK_CUR) != 0) break;
+        }
+        if (size != 0) break;  // the file ended inside the extension
+      } else {
+        break;
+      }
+    }
+  }
+  std::fclose(file);
+  return found;
+}
+
+// A GIF whose first image has no colours at all is refused before any
+// conversion: Wine's GIF decoder reads a null palette for it inside
+// CopyPixels.  WIC's own palette calls are no way to ask, as they take the
+// same path.  True for any other file.
+bool CheckGifColours(const std::string& path, IWICBitmapDecoder* decoder, std::string* error) {
+  GUID container;
+  if (FAILED(decoder->GetContainerFormat(&container)) ||
+      !IsEqualGUID(container, GUID_ContainerFormatGif)) {
+    return true;
+  }
+  switch (GifFirstImageColours(path)) {
+    case GifColours::kTable: return true;
+    case GifColours::kNoTable:
+      return Fail(error, path,
+                  "a GIF with no colour table (neither a global one nor one for its first image)");
+    default: return Fail(error, path, "damaged GIF (its first image cannot be found)");
+  }
 }
 
 // Straight-alpha BGRA to 0xRRGGBB over white, in place.
@@ -195,6 +253,7 @@ bool PictureFileRead(const std::string& path, PixelImage* image, std::string* er
   if (SUCCEEDED(hr)) hr = frame->GetSize(&width, &height);
   if (FAILED(hr)) return Fail(error, path, DecodeReason(hr));
   if (!CheckSize(path, width, height, error)) return false;
+  if (!CheckGifColours(path, decoder.Get(), error)) return false;
 
   hr = factory->CreateFormatConverter(converter.GetAddressOf());
   if (SUCCEEDED(hr)) {
