@@ -37,7 +37,7 @@ const char kUsage[] =
     "ARG: in the declaration's order.  A Double: 30, -12.5, nan.  An Integer: decimal\n"
     "    (010 is ten) or 0x and hexadecimal digits.  A Color: &cRRGGBB as REALbasic\n"
     "    writes it, or &hRRGGBB or 0xRRGGBB (1 to 8 hexadecimal digits, the 32-bit\n"
-    "    value); a bare number is not a Color.\n";
+    "    value), never a bare number; quote the & forms: & separates shell commands.\n";
 
 void PrintMethod(std::ostream& out, const HostMethodInfo& method) {
   out << "    " << (method.declaration ? method.declaration : "(no declaration)") << "\n";
