@@ -104,41 +104,49 @@ bool CheckSize(const std::string& path, UINT width, UINT height, std::string* er
 }
 
 // Whether a GIF file's first image has colours: a global colour table, or
-// a table of the image's own.  Read from the file's bytes: the logical
-// screen descriptor's packed byte (byte 10, top bit: a global table
-// follows), then, past the extensions (0x21, a label and sub-blocks each
-// led by its size, ended by a size of 0), the first image descriptor (0x2C
-// and 9 bytes, the last of them packed, top bit: a local table follows).
-// kUnreadable for a file that ends, or holds something else, before that
-// descriptor's flag.
+// a table of the image's own.  kUnreadable for a file that ends, or holds
+// something else, before the first image's flag.
 enum class GifColours { kTable, kNoTable, kUnreadable };
+
+// Past one extension, after its introducer 0x21: a label, then sub-blocks
+// each led by its size, ended by a size of 0.  False when the file ends
+// first.
+bool SkipGifExtension(std::FILE* file) {
+  if (std::fgetc(file) == EOF) return false;
+  int size;
+  while ((size = std::fgetc(file)) > 0) {
+    if (std::fseek(file, size, SEEK_CUR) != 0) return false;
+  }
+  return size == 0;
+}
+
+// The logical screen descriptor's packed byte (byte 10, top bit: a global
+// table follows); past the extensions, the first image descriptor (0x2C
+// and 9 bytes, the last of them packed, top bit: a local table follows).
+GifColours ReadGifColours(std::FILE* file) {
+  unsigned char head[13];
+  if (std::fread(head, 1, sizeof head, file) != sizeof head || std::memcmp(head, "GIF", 3) != 0) {
+    return GifColours::kUnreadable;
+  }
+  if (head[10] & 0x80) return GifColours::kTable;
+  int introducer;
+  while ((introducer = std::fgetc(file)) == 0x21) {
+    if (!SkipGifExtension(file)) return GifColours::kUnreadable;
+  }
+  unsigned char descriptor[9];
+  if (introducer != 0x2C ||
+      std::fread(descriptor, 1, sizeof descriptor, file) != sizeof descriptor) {
+    return GifColours::kUnreadable;
+  }
+  return descriptor[8] & 0x80 ? GifColours::kTable : GifColours::kNoTable;
+}
 
 GifColours GifFirstImageColours(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return GifColours::kUnreadable;
-  GifColours found = GifColours::kUnreadable;
-  unsigned char head[13];
-  if (std::fread(head, 1, sizeof head, file) == sizeof head && std::memcmp(head, "GIF", 3) == 0) {
-    if (head[10] & 0x80) found = GifColours::kTable;
-    while (found == GifColours::kUnreadable) {
-      int introducer = std::fgetc(file);
-      if (introducer == 0x2C) {
-        unsigned char descriptor[9];
-        if (std::fread(descriptor, 1, sizeof descriptor, file) != sizeof descriptor) break;
-        found = descriptor[8] & 0x80 ? GifColours::kTable : GifColours::kNoTable;
-      } else if (introducer == 0x21 && std::fgetc(file) != EOF) {
-        int size;
-        while ((size = std::fgetc(file)) > 0) {
-          if (std::fseek(file, size, SEEK_CUR) != 0) break;
-        }
-        if (size != 0) break;  // the file ended inside the extension
-      } else {
-        break;
-      }
-    }
-  }
+  GifColours colours = ReadGifColours(file);
   std::fclose(file);
-  return found;
+  return colours;
 }
 
 // A GIF whose first image has no colours at all is refused before any
