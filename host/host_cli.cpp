@@ -33,7 +33,11 @@ const char kUsage[] =
     "       pthost demo PLUGIN.dll DIR [IN]\n"
     "IN: any picture Windows' codecs read (PNG, JPEG, GIF, TIFF, BMP, ...), its first\n"
     "    frame; transparent pixels are composited over white.\n"
-    "OUT: a 24-bit .png or .bmp file, by its extension.\n";
+    "OUT: a 24-bit .png or .bmp file, by its extension.\n"
+    "ARG: in the declaration's order.  A Double: 30, -12.5, nan.  An Integer: decimal\n"
+    "    (010 is ten) or 0x and hexadecimal digits.  A Color: &cRRGGBB as REALbasic\n"
+    "    writes it, or &hRRGGBB or 0xRRGGBB (1 to 8 hexadecimal digits, the 32-bit\n"
+    "    value), never a bare number; quote the & forms: & separates shell commands.\n";
 
 void PrintMethod(std::ostream& out, const HostMethodInfo& method) {
   out << "    " << (method.declaration ? method.declaration : "(no declaration)") << "\n";

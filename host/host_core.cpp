@@ -5,8 +5,6 @@
 #include <map>
 #include <set>
 
-#include "dibutil.h"
-
 struct HostPicture_ {
   PixelImage image;
   long openLocks = 0;
@@ -144,7 +142,7 @@ bool ReadDibBlock(HGLOBAL dib, PixelImage* image) {
                header.biHeight >= -kHostMaxSide && header.biHeight <= kHostMaxSide &&
                header.biClrUsed <= 256;
   int32_t rows = header.biHeight < 0 ? -header.biHeight : header.biHeight;
-  uint64_t stride = DibRowBytes(24, uint32_t(header.biWidth));
+  uint64_t stride = HostRowBytes24(uint32_t(header.biWidth));
   uint64_t offset = sizeof header + 4 * uint64_t{header.biClrUsed};
   valid = valid && offset + stride * uint64_t(rows) <= size;
   if (valid) {

@@ -14,7 +14,9 @@
 //
 // The host reads the plug-in's records by their byte layout alone
 // (description width at byte 8, height at 12; rectangle top, left, bottom,
-// right as 16-bit fields), independently of the plug-in's declarations.
+// right as 16-bit fields), independently of the plug-in's declarations, and
+// the blocks it is given by its own row rule (HostRowBytes24): it shares no
+// code with the plug-in it judges.
 #ifndef PT_HOST_CORE_H
 #define PT_HOST_CORE_H
 

@@ -131,13 +131,66 @@ bool HostFindMethod(const std::string& name, HostMethod* method) {
   return false;
 }
 
-bool HostArgumentWords(HostType type, const std::string& text, std::vector<uint32_t>* words,
-                       std::string* error) {
+namespace {
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  size_t length = std::strlen(prefix);
+  if (text.size() < length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+// The characters of `text` from `from` on as one hexadecimal number: from
+// `fewest` to `most` digits and nothing else (no sign, no space).
+bool ReadHexDigits(const std::string& text, size_t from, size_t fewest, size_t most,
+                   uint32_t* value) {
+  size_t count = text.size() - from;
+  if (count < fewest || count > most) return false;
+  uint32_t read = 0;
+  for (size_t i = from; i < text.size(); ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+    char c = char(std::tolower(static_cast<unsigned char>(text[i])));
+    read = read << 4 | uint32_t(c <= '9' ? c - '0' : c - 'a' + 10);
+  }
+  *value = read;
+  return true;
+}
+
+// A Color as REALbasic writes it, &cRRGGBB (six digits), or the 32-bit
+// colour value in hexadecimal, &hRRGGBB or 0xRRGGBB (one to eight digits).
+// Nothing else: a bare number would be ambiguous (000080 is navy in hex,
+// eighty in decimal), so it is refused.
+bool ReadColor(const std::string& text, uint32_t* value) {
+  if (StartsWith(text, "&c")) return ReadHexDigits(text, 2, 6, 6, value);
+  if (StartsWith(text, "&h") || StartsWith(text, "0x")) return ReadHexDigits(text, 2, 1, 8, value);
+  return false;
+}
+
+// Decimal, or hexadecimal after 0x; a leading 0 is decimal, not octal.
+bool ReadInteger(const std::string& text, int32_t* value) {
   const char* start = text.c_str();
+  size_t sign = text.size() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  int base = StartsWith(text.substr(sign), "0x") ? 16 : 10;
   char* end = nullptr;
   errno = 0;
+  long long read = std::strtoll(start, &end, base);
+  if (end == start || *end != '\0' || errno || read < INT32_MIN || read > INT32_MAX) return false;
+  *value = int32_t(read);
+  return true;
+}
+
+}  // namespace
+
+const char kHostColorForms[] = "&cRRGGBB, &hRRGGBB or 0xRRGGBB";
+
+bool HostArgumentWords(HostType type, const std::string& text, std::vector<uint32_t>* words,
+                       std::string* error) {
   switch (type) {
     case HostType::kDouble: {
+      const char* start = text.c_str();
+      char* end = nullptr;
       double value = std::strtod(start, &end);
       if (end == start || *end != '\0') break;
       uint32_t halves[2];
@@ -147,27 +200,24 @@ bool HostArgumentWords(HostType type, const std::string& text, std::vector<uint3
       return true;
     }
     case HostType::kInteger: {
-      long long value = std::strtoll(start, &end, 0);
-      if (end == start || *end != '\0' || errno || value < INT32_MIN || value > INT32_MAX) break;
-      words->push_back(static_cast<uint32_t>(static_cast<int32_t>(value)));
+      int32_t value;
+      if (!ReadInteger(text, &value)) break;
+      words->push_back(static_cast<uint32_t>(value));
       return true;
     }
     case HostType::kColor: {
-      std::string digits = text;
-      int base = 0;
-      if (digits.size() > 2 && digits[0] == '&' && (digits[1] == 'h' || digits[1] == 'H')) {
-        digits = digits.substr(2);
-        base = 16;
+      uint32_t value;
+      if (!ReadColor(text, &value)) {
+        *error = "'" + text + "' is not a Color (write " + kHostColorForms + ")";
+        return false;
       }
-      start = digits.c_str();
-      unsigned long long value = std::strtoull(start, &end, base);
-      if (end == start || *end != '\0' || errno || value > UINT32_MAX) break;
-      words->push_back(static_cast<uint32_t>(value));
+      words->push_back(value);
       return true;
     }
     default: break;
   }
-  *error = "'" + text + "' is not a " + HostTypeName(type);
+  *error =
+      "'" + text + "' is not " + (type == HostType::kInteger ? "an " : "a ") + HostTypeName(type);
   return false;
 }
 

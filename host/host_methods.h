@@ -37,10 +37,17 @@ std::vector<HostMethod> HostMethods();
 // The registered method of that name, or false.
 bool HostFindMethod(const std::string& name, HostMethod* method);
 
-// One argument as text: a Double ("30", "-1.5e3", "nan"), an Integer
-// ("-7", "0x10"), a Color ("0xRRGGBB", "&hRRGGBB" or decimal).
+// One argument as text: a Double ("30", "-1.5e3", "nan"); an Integer,
+// decimal or hexadecimal after 0x ("-7", "010" is ten, "0x10" sixteen); a
+// Color, "&cRRGGBB" as REALbasic writes it (six hexadecimal digits), or the
+// 32-bit colour value as "&hRRGGBB" or "0xRRGGBB" (one to eight digits),
+// any letter case; a bare number is no Color.  False with a reason for
+// anything else.
 bool HostArgumentWords(HostType type, const std::string& text, std::vector<uint32_t>* words,
                        std::string* error);
+
+// The forms of a Color, for messages: "&cRRGGBB, &hRRGGBB or 0xRRGGBB".
+extern const char kHostColorForms[];
 
 // Calls the method with `self` (for a Picture method) and the argument
 // words, which must match its parameters, and gives back the result word:

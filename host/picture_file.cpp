@@ -1,40 +1,25 @@
-// Picture files through WIC.  Every COM object is held by a Ref, released
+// Picture files through WIC.  Every COM object is held by a ComPtr, released
 // on the path that made it, whatever that path's outcome.
 #include "picture_file.h"
 
 #include <wincodec.h>
 #include <windows.h>
+#include <wrl/client.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
-
-#include "dibutil.h"
 
 const char kPictureFileWrites[] = ".png and .bmp";
 
 namespace {
 
+using Microsoft::WRL::ComPtr;
+
 // Rows handed to the codecs at a time, so that no conversion buffer the
 // size of the whole picture is needed beside the picture itself.
 constexpr uint32_t kStripRows = 256;
-
-template <typename T>
-class Ref {
- public:
-  Ref() = default;
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  ~Ref() {
-    if (p_) p_->Release();
-  }
-  T** out() { return &p_; }
-  T* operator->() const { return p_; }
-  T* get() const { return p_; }
-
- private:
-  T* p_ = nullptr;
-};
 
 // COM for the calling thread, as long as the scope lasts.
 class ComScope {
@@ -118,6 +103,71 @@ bool CheckSize(const std::string& path, UINT width, UINT height, std::string* er
   return true;
 }
 
+// Whether a GIF file's first image has colours: a global colour table, or
+// a table of the image's own.  kUnreadable for a file that ends, or holds
+// something else, before the first image's flag.
+enum class GifColours { kTable, kNoTable, kUnreadable };
+
+// Past one extension, after its introducer 0x21: a label, then sub-blocks
+// each led by its size, ended by a size of 0.  False when the file ends
+// first.
+bool SkipGifExtension(std::FILE* file) {
+  if (std::fgetc(file) == EOF) return false;
+  int size;
+  while ((size = std::fgetc(file)) > 0) {
+    if (std::fseek(file, size, SEEK_CUR) != 0) return false;
+  }
+  return size == 0;
+}
+
+// The logical screen descriptor's packed byte (byte 10, top bit: a global
+// table follows); past the extensions, the first image descriptor (0x2C
+// and 9 bytes, the last of them packed, top bit: a local table follows).
+GifColours ReadGifColours(std::FILE* file) {
+  unsigned char head[13];
+  if (std::fread(head, 1, sizeof head, file) != sizeof head || std::memcmp(head, "GIF", 3) != 0) {
+    return GifColours::kUnreadable;
+  }
+  if (head[10] & 0x80) return GifColours::kTable;
+  int introducer;
+  while ((introducer = std::fgetc(file)) == 0x21) {
+    if (!SkipGifExtension(file)) return GifColours::kUnreadable;
+  }
+  unsigned char descriptor[9];
+  if (introducer != 0x2C ||
+      std::fread(descriptor, 1, sizeof descriptor, file) != sizeof descriptor) {
+    return GifColours::kUnreadable;
+  }
+  return descriptor[8] & 0x80 ? GifColours::kTable : GifColours::kNoTable;
+}
+
+GifColours GifFirstImageColours(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return GifColours::kUnreadable;
+  GifColours colours = ReadGifColours(file);
+  std::fclose(file);
+  return colours;
+}
+
+// A GIF whose first image has no colours at all is refused before any
+// conversion: Wine's GIF decoder reads a null palette for it inside
+// CopyPixels.  WIC's own palette calls are no way to ask, as they take the
+// same path.  True for any other file.
+bool CheckGifColours(const std::string& path, IWICBitmapDecoder* decoder, std::string* error) {
+  GUID container;
+  if (FAILED(decoder->GetContainerFormat(&container)) ||
+      !IsEqualGUID(container, GUID_ContainerFormatGif)) {
+    return true;
+  }
+  switch (GifFirstImageColours(path)) {
+    case GifColours::kTable: return true;
+    case GifColours::kNoTable:
+      return Fail(error, path,
+                  "a GIF with no colour table (neither a global one nor one for its first image)");
+    default: return Fail(error, path, "damaged GIF (its first image cannot be found)");
+  }
+}
+
 // Straight-alpha BGRA to 0xRRGGBB over white, in place.
 void CompositeOverWhite(uint32_t* pixels, size_t count) {
   for (size_t i = 0; i < count; ++i) {
@@ -152,24 +202,24 @@ bool ContainerFor(const std::string& path, GUID* container) {
 
 bool Encode(IWICImagingFactory* factory, const std::string& path, const GUID& container,
             const PixelImage& image, std::string* error) {
-  Ref<IWICStream> stream;
-  Ref<IWICBitmapEncoder> encoder;
-  Ref<IWICBitmapFrameEncode> frame;
-  Ref<IPropertyBag2> options;
-  HRESULT hr = factory->CreateStream(stream.out());
+  ComPtr<IWICStream> stream;
+  ComPtr<IWICBitmapEncoder> encoder;
+  ComPtr<IWICBitmapFrameEncode> frame;
+  ComPtr<IPropertyBag2> options;
+  HRESULT hr = factory->CreateStream(stream.GetAddressOf());
   if (SUCCEEDED(hr)) hr = stream->InitializeFromFilename(WidePath(path).c_str(), GENERIC_WRITE);
   if (FAILED(hr)) return Fail(error, path, "cannot create the file (" + Hex(hr) + ")");
-  hr = factory->CreateEncoder(container, nullptr, encoder.out());
-  if (SUCCEEDED(hr)) hr = encoder->Initialize(stream.get(), WICBitmapEncoderNoCache);
-  if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(frame.out(), options.out());
-  if (SUCCEEDED(hr)) hr = frame->Initialize(options.get());
+  hr = factory->CreateEncoder(container, nullptr, encoder.GetAddressOf());
+  if (SUCCEEDED(hr)) hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
+  if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(frame.GetAddressOf(), options.GetAddressOf());
+  if (SUCCEEDED(hr)) hr = frame->Initialize(options.Get());
   if (SUCCEEDED(hr)) hr = frame->SetSize(UINT(image.width), UINT(image.height));
   WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
   if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&format);
   if (SUCCEEDED(hr) && !IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) {
     return Fail(error, path, "the codec does not write 24-bit pixels");
   }
-  const UINT stride = DibStride24(image.width);
+  const UINT stride = UINT(HostRowBytes24(uint32_t(image.width)));
   std::vector<BYTE> strip;
   for (int32_t top = 0; SUCCEEDED(hr) && top < image.height; top += int32_t(kStripRows)) {
     UINT rows = UINT(std::min<int32_t>(int32_t(kStripRows), image.height - top));
@@ -196,25 +246,26 @@ bool Encode(IWICImagingFactory* factory, const std::string& path, const GUID& co
 bool PictureFileRead(const std::string& path, PixelImage* image, std::string* error) {
   if (!CheckFile(path, error)) return false;
   ComScope com;
-  Ref<IWICImagingFactory> factory;
-  Ref<IWICBitmapDecoder> decoder;
-  Ref<IWICBitmapFrameDecode> frame;
-  Ref<IWICFormatConverter> converter;
+  ComPtr<IWICImagingFactory> factory;
+  ComPtr<IWICBitmapDecoder> decoder;
+  ComPtr<IWICBitmapFrameDecode> frame;
+  ComPtr<IWICFormatConverter> converter;
   HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IWICImagingFactory, reinterpret_cast<void**>(factory.out()));
+                                IID_PPV_ARGS(factory.GetAddressOf()));
   if (FAILED(hr))
     return Fail(error, path, "the Windows Imaging Component is missing (" + Hex(hr) + ")");
   hr = factory->CreateDecoderFromFilename(WidePath(path).c_str(), nullptr, GENERIC_READ,
-                                          WICDecodeMetadataCacheOnDemand, decoder.out());
-  if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.out());
+                                          WICDecodeMetadataCacheOnDemand, decoder.GetAddressOf());
+  if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.GetAddressOf());
   UINT width = 0, height = 0;
   if (SUCCEEDED(hr)) hr = frame->GetSize(&width, &height);
   if (FAILED(hr)) return Fail(error, path, DecodeReason(hr));
   if (!CheckSize(path, width, height, error)) return false;
+  if (!CheckGifColours(path, decoder.Get(), error)) return false;
 
-  hr = factory->CreateFormatConverter(converter.out());
+  hr = factory->CreateFormatConverter(converter.GetAddressOf());
   if (SUCCEEDED(hr)) {
-    hr = converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+    hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
                                nullptr, 0.0, WICBitmapPaletteTypeCustom);
   }
   if (FAILED(hr)) return Fail(error, path, DecodeReason(hr));
@@ -255,12 +306,12 @@ bool PictureFileWrite(const std::string& path, const PixelImage& image, std::str
   ComScope com;
   bool written = false;
   {
-    Ref<IWICImagingFactory> factory;
+    ComPtr<IWICImagingFactory> factory;
     HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_IWICImagingFactory, reinterpret_cast<void**>(factory.out()));
+                                  IID_PPV_ARGS(factory.GetAddressOf()));
     if (FAILED(hr))
       return Fail(error, path, "the Windows Imaging Component is missing (" + Hex(hr) + ")");
-    written = Encode(factory.get(), path, container, image, error);
+    written = Encode(factory.Get(), path, container, image, error);
   }
   // The stream is closed once Encode has released it; a file begun goes.
   if (!written) DeleteFileA(path.c_str());

@@ -1,4 +1,5 @@
-// The substitute host's picture in memory, and the largest it holds.
+// The substitute host's picture in memory, the largest it holds, and the
+// size of its 24-bit rows.
 // Portable: no Windows calls.
 #ifndef PT_PIXEL_IMAGE_H
 #define PT_PIXEL_IMAGE_H
@@ -20,5 +21,11 @@ struct PixelImage {
 // most) stay well inside a 32-bit address space.
 constexpr int32_t kHostMaxSide = 32767;
 constexpr uint64_t kHostMaxPixels = uint64_t{1} << 26;
+
+// Bytes in one row of a 24-bit picture as the host stores it, in a DIB
+// block or in a codec's buffer: 3 bytes a pixel, rounded up to whole 32-bit
+// words.  In 64 bits, so that a width read from outside cannot wrap it.
+// The host's own rule, for every 24-bit row it reads or writes.
+constexpr uint64_t HostRowBytes24(uint32_t width) { return (uint64_t{width} * 3 + 3) / 4 * 4; }
 
 #endif  // PT_PIXEL_IMAGE_H

@@ -1,6 +1,7 @@
 // The substitute host itself: the names it serves, the records it reads by
 // their bytes, drawing that honours the rectangle, blocks it takes and
-// frees, loading a plug-in DLL, and the pthost command line.
+// frees, loading a plug-in DLL, arguments read from text, and the pthost
+// command line.
 #include "host_core.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "host_command.h"
 #include "host_images.h"
+#include "host_methods.h"
 #include "memcheck.h"
 
 namespace {
@@ -310,6 +312,74 @@ TEST_F(HostTest, RefusesWhatIsNoPlugin) {
   }
 }
 
+// ---- Arguments from the command line ------------------------------------------
+
+struct ArgumentCase {
+  HostType type;
+  const char* text;
+  bool accepted;
+  uint32_t word;  // the first word when accepted
+};
+
+const ArgumentCase kArguments[] = {
+    // A Color: &c with exactly six digits, &h or 0x with one to eight.
+    {HostType::kColor, "&c3366CC", true, 0x3366CC},
+    {HostType::kColor, "&C3366cc", true, 0x3366CC},
+    {HostType::kColor, "&h3366CC", true, 0x3366CC},
+    {HostType::kColor, "&H80", true, 0x80},
+    {HostType::kColor, "0x3366CC", true, 0x3366CC},
+    {HostType::kColor, "0X0000ff", true, 0xFF},
+    {HostType::kColor, "0xFF3366CC", true, 0xFF3366CC},
+    {HostType::kColor, "&c000010", true, 0x10},
+    {HostType::kColor, "010", false, 0},  // neither octal 8 nor decimal 10
+    {HostType::kColor, "0", false, 0},
+    {HostType::kColor, "3355596", false, 0},
+    {HostType::kColor, "000080", false, 0},
+    {HostType::kColor, "&c3366C", false, 0},
+    {HostType::kColor, "&c3366CC0", false, 0},
+    {HostType::kColor, "0x1FF3366CC", false, 0},
+    {HostType::kColor, "0x", false, 0},
+    {HostType::kColor, "&h", false, 0},
+    {HostType::kColor, "0x-1", false, 0},
+    {HostType::kColor, "0x 12", false, 0},
+    {HostType::kColor, "&c3366CG", false, 0},
+    {HostType::kColor, "", false, 0},
+    // An Integer: decimal, or hexadecimal after 0x; never octal.
+    {HostType::kInteger, "010", true, 10},
+    {HostType::kInteger, "-010", true, uint32_t(-10)},
+    {HostType::kInteger, "0x10", true, 16},
+    {HostType::kInteger, "-0x10", true, uint32_t(-16)},
+    {HostType::kInteger, "2147483647", true, 0x7FFFFFFF},
+    {HostType::kInteger, "-2147483648", true, 0x80000000},
+    {HostType::kInteger, "2147483648", false, 0},
+    {HostType::kInteger, "08", true, 8},
+    {HostType::kInteger, "1.5", false, 0},
+    {HostType::kInteger, "&h10", false, 0},
+    // A Double: the low word first.
+    {HostType::kDouble, "0.1", true, 0x9999999A},
+    {HostType::kDouble, "thirty", false, 0},
+};
+
+TEST(HostArguments, ReadEachTypeFromItsWrittenForms) {
+  for (const ArgumentCase& c : kArguments) {
+    std::vector<uint32_t> words;
+    std::string error;
+    bool accepted = HostArgumentWords(c.type, c.text, &words, &error);
+    EXPECT_EQ(accepted, c.accepted) << HostTypeName(c.type) << " '" << c.text << "': " << error;
+    if (accepted && c.accepted) {
+      ASSERT_EQ(words.size(), c.type == HostType::kDouble ? 2u : 1u) << c.text;
+      EXPECT_EQ(words[0], c.word) << HostTypeName(c.type) << " '" << c.text << "'";
+    }
+    if (!accepted) {
+      EXPECT_TRUE(words.empty()) << c.text;
+      std::string expected = "'" + std::string(c.text) + "' is not a" +
+                             (c.type == HostType::kInteger ? "n " : " ") + HostTypeName(c.type);
+      if (c.type == HostType::kColor) expected += " (write &cRRGGBB, &hRRGGBB or 0xRRGGBB)";
+      EXPECT_EQ(error, expected);
+    }
+  }
+}
+
 // ---- pthost's command line ---------------------------------------------------
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -386,7 +456,11 @@ TEST(HostCommand, AnythingElseGetsTheUsage) {
               "       pthost demo PLUGIN.dll DIR [IN]\n"
               "IN: any picture Windows' codecs read (PNG, JPEG, GIF, TIFF, BMP, ...), its first\n"
               "    frame; transparent pixels are composited over white.\n"
-              "OUT: a 24-bit .png or .bmp file, by its extension.\n");
+              "OUT: a 24-bit .png or .bmp file, by its extension.\n"
+              "ARG: in the declaration's order.  A Double: 30, -12.5, nan.  An Integer: decimal\n"
+              "    (010 is ten) or 0x and hexadecimal digits.  A Color: &cRRGGBB as REALbasic\n"
+              "    writes it, or &hRRGGBB or 0xRRGGBB (1 to 8 hexadecimal digits, the 32-bit\n"
+              "    value), never a bare number; quote the & forms: & separates shell commands.\n");
   }
 }
 

@@ -83,7 +83,7 @@ const char* const kKnownFiles[] = {
     "png-alpha.png",         "gif.gif",
     "gif-2frames.gif",       "tiff.tif",
     "tiff-lzw.tif",          "tiff-2pages.tif",
-    "jpeg-444.jpg",
+    "jpeg-444.jpg",          "gif-local-table.gif",
 };
 
 class KnownFiles : public ::testing::TestWithParam<const char*> {};
@@ -128,6 +128,9 @@ const BadFile kBadFiles[] = {
     {"pixels-8193x8192.bmp", "too large: 8193 x 8192 pixels"},
     // A side the host holds, so the codec reads on and finds no pixels.
     {"side-32767.bmp", "damaged or truncated picture (the codec answered 0x"},
+    // Told from the file's own flags, before the codec converts anything.
+    {"gif-no-colour-table.gif",
+     "a GIF with no colour table (neither a global one nor one for its first image)"},
 };
 
 class BadFiles : public ::testing::TestWithParam<BadFile> {};
@@ -159,6 +162,33 @@ INSTANTIATE_TEST_SUITE_P(Table, BadFiles, ::testing::ValuesIn(kBadFiles),
                            }
                            return name;
                          });
+
+// Every beginning of a GIF, cut anywhere: from a file with no colour
+// table, each is refused with one line; from one with a local table, each
+// is read or refused with one line.  Never a crash.
+TEST(PictureRead, GifsCutAnywhereAreReadOrRefusedWithOneLine) {
+  for (const char* name : {"bad/gif-no-colour-table.gif", "gif-local-table.gif"}) {
+    const std::vector<uint8_t> whole = ReadBytes(kDir + "/" + name);
+    ASSERT_GT(whole.size(), 100u) << name;
+    const bool hasTable = std::string(name).find("local") != std::string::npos;
+    std::string path = TempPath("cut.gif");
+    for (size_t length = 1; length < whole.size(); ++length) {
+      std::FILE* file = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(file, nullptr);
+      std::fwrite(whole.data(), 1, length, file);
+      std::fclose(file);
+      PixelImage image;
+      std::string error;
+      bool read = PictureFileRead(path, &image, &error);
+      EXPECT_TRUE(!read || hasTable) << name << " cut to " << length << " bytes was read";
+      if (!read) {
+        EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+      }
+    }
+    std::remove(path.c_str());
+  }
+}
 
 TEST(PictureRead, LeavesThePictureAloneOnFailure) {
   PixelImage image;

@@ -116,6 +116,40 @@ def djpeg(path):
     return list(image.convert("RGB").getdata())
 
 
+def gif_parts(data):
+    """A GIF file cut at its colour tables: the 13 bytes of header and logical
+    screen descriptor, the global table, the extensions before the first
+    image, that image's 10-byte descriptor, its local table, the rest."""
+    at = 13
+    table = 3 << (data[10] & 7) + 1 if data[10] & 0x80 else 0
+    head, global_table = data[:13], data[at:at + table]
+    at += table
+    start = at
+    while data[at] == 0x21:
+        at += 2
+        while data[at]:
+            at += 1 + data[at]
+        at += 1
+    expect(data[at] == 0x2C, "no image descriptor where expected in a GIF")
+    descriptor = data[at:at + 10]
+    local = 3 << (descriptor[9] & 7) + 1 if descriptor[9] & 0x80 else 0
+    return (head, global_table, data[start:at], descriptor, data[at + 10:at + 10 + local],
+            data[at + 10 + local:])
+
+
+def gif_moved_table(data, to):
+    """The GIF with its global colour table moved to its first image ("local")
+    or dropped, so that no table is left ("none")."""
+    head, table, extensions, descriptor, local, rest = gif_parts(data)
+    expect(table and not local, "the GIF to change has a global table only")
+    flags = head[10]
+    head = head[:10] + bytes([flags & 0x70]) + head[11:]
+    if to == "local":
+        descriptor = descriptor[:9] + bytes([descriptor[9] | 0x80 | flags & 7])
+        return head + extensions + descriptor + table + rest
+    return head + extensions + descriptor + rest
+
+
 def over_white(r, g, b, a):
     return tuple((c * a + 255 * (255 - a) + 127) // 255 for c in (r, g, b))
 
@@ -227,6 +261,15 @@ def main():
     expect(Image.open(at("tiff-2pages.tif")).n_frames == 2, "tiff-2pages.tif has one page")
     good("gif.gif", paletted)
     good("gif-2frames.gif", paletted)
+    # A GIF's colours may come from a table of the first image's own, after
+    # extensions (a comment of two sub-blocks, a graphic control block).
+    commented = io.BytesIO()
+    pillow_palette(40).save(commented, "GIF", comment=b"pictures " * 40, duration=100)
+    open(at("gif-local-table.gif"), "wb").write(gif_moved_table(commented.getvalue(), "local"))
+    _, table, extensions, _, local, _ = gif_parts(open(at("gif-local-table.gif"), "rb").read())
+    expect(not table and local and extensions.count(b"\x21") >= 2,
+           "gif-local-table.gif has a global table, no local one or no extensions")
+    good("gif-local-table.gif", paletted)
     for name in ("tiff.tif", "tiff-lzw.tif", "tiff-2pages.tif"):
         good(name, colours)
 
@@ -251,6 +294,12 @@ def main():
     def header_only(name, width, height):
         info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, 0, 0, 0, 0, 0)
         open(os.path.join(bad, name), "wb").write(b"BM" + struct.pack("<IHHI", 54, 0, 0, 54) + info)
+
+    # A GIF with no colour table at all, neither global nor local.
+    open(os.path.join(bad, "gif-no-colour-table.gif"), "wb").write(
+        gif_moved_table(commented.getvalue(), "none"))
+    _, table, _, _, local, _ = gif_parts(open(os.path.join(bad, "gif-no-colour-table.gif"), "rb").read())
+    expect(not table and not local, "gif-no-colour-table.gif has a colour table")
 
     header_only("huge.bmp", 100000, 100000)
     header_only("side-32768.bmp", 32768, 1)
