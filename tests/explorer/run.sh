@@ -2,7 +2,7 @@
 # The rotation explorer's tests, run by scripts/test.sh after the native,
 # wasm and win32 trees are built (and with its Wine server running):
 #  1. the WebAssembly module against the native build's rotation corpus,
-#     under Node;
+#     and its sine and cosine against the Win32 build's, under Node;
 #  2. the committed docs/explorer/explorer-data.js equals a fresh one;
 #  3. the page in Debian's Chromium (playwright-core from npm, installed
 #     here by npm ci), against pictures from the native build and from the
@@ -16,6 +16,9 @@ rm -rf "$work"; mkdir -p "$work"
 
 echo "-- the WebAssembly module over the rotation corpus, under Node"
 node tests/explorer/corpus.mjs "$module" build/native/rotate_corpus.bin
+
+echo "-- the module's sine and cosine against the DLL's, under Node"
+node tests/explorer/sincos.mjs "$module" build/win32/angle_corpus.bin
 
 echo "-- docs/explorer/explorer-data.js against a fresh build"
 node tools/explorer/embed.mjs "$module" docs/sample.png "$work/explorer-data.js"
