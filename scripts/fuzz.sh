@@ -20,7 +20,8 @@ mkdir -p "$out/corpus"
 clang++ -std=c++17 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -Wall -Wextra -Werror \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -I"$PT_ROOT/platform" -I"$PT_ROOT/dib" -I"$PT_ROOT/transform" \
-  "$PT_ROOT/tests/fuzz/rotate_fuzz.cpp" "$PT_ROOT/transform/rotate.cpp" \
+  "$PT_ROOT/tests/fuzz/rotate_fuzz.cpp" "$PT_ROOT/transform/angle_sincos.cpp" \
+  "$PT_ROOT/transform/rotate.cpp" \
   "$PT_ROOT/transform/rotate_fast.cpp" "$PT_ROOT/transform/rotate_sse2.cpp" \
   "$PT_ROOT/transform/rotate_avx2.cpp" "$PT_ROOT/transform/cpu_level.cpp" \
   "$PT_ROOT/transform/trans_error.cpp" "$PT_ROOT/dib/dibutil_block.cpp" \
