@@ -7,7 +7,8 @@
 // reads stay inside the row, one pixel more beside N00: 1 <= m < srcW - 1,
 // 0 <= n < srcH - 1).  It runs without any case test in SSE2 or AVX2 double
 // lanes, because nothing there can be a border, a background pixel or a
-// position out of range (at kLevelPlain every run takes the per-pixel step).
+// position out of range (at kLevelPlain it goes one pixel at a time, and
+// the edge runs through the per-pixel step).
 // The edge runs classify their pixels exactly with the one edge
 // classification (rotate_fast.h), two at a time in SSE2 or four in AVX2;
 // groups of background pixels are written as such and any other pixel goes
@@ -109,15 +110,16 @@ void RotateEdgeLimitsSet(int32_t srcW, int32_t srcH, RotateEdgeLimits<double>* k
   RotateTruncatesTo(double(srcH) + 1.0, &k->vLineLow[1], &k->vLineHigh[1]);  // n = srcH - 1
 }
 
-void RotateAnyPixel(const RotateGeometry& g, RotateRow row, int32_t p, uint8_t* out) {
-  double u, v;
-  RotatePixelPosition(g, row, p, &u, &v);
-  bool blended;
-  RotateEdgeBlended(g.edge, u, v, &blended);
+namespace {
+
+// The blend of a pixel at positions u and v that the edge classification
+// blends (or that lies in a span): split, the four samples, the weights and
+// the truncated sums.
+void RotateBlendAt(const RotateGeometry& g, double u, double v, uint8_t* out) {
   int32_t iu, iv;
   double fu, fv;
-  if (!blended || !SplitPosition(u, &iu, &fu) || !SplitPosition(v, &iv, &fv)) {
-    std::memcpy(out, g.background, 3);
+  if (!SplitPosition(u, &iu, &fu) || !SplitPosition(v, &iv, &fv)) {
+    std::memcpy(out, g.background, 3);  // never for a blended pixel
     return;
   }
   const int64_t m = int64_t(iu) - 2;
@@ -137,12 +139,38 @@ void RotateAnyPixel(const RotateGeometry& g, RotateRow row, int32_t p, uint8_t* 
   }
 }
 
+}  // namespace
+
+void RotateAnyPixel(const RotateGeometry& g, RotateRow row, int32_t p, uint8_t* out) {
+  double u, v;
+  RotatePixelPosition(g, row, p, &u, &v);
+  bool blended;
+  RotateEdgeBlended(g.edge, u, v, &blended);
+  if (blended) {
+    RotateBlendAt(g, u, v, out);
+  } else {
+    std::memcpy(out, g.background, 3);
+  }
+}
+
+namespace {
+
+// The pixels p = first down to first - count + 1 by RotateAnyPixel.
 void RotateRunPlain(const RotateGeometry& g, RotateRow row, int32_t first, int32_t count,
                     uint8_t* out) {
   for (int32_t p = first; p > first - count; --p, out += 3) RotateAnyPixel(g, row, p, out);
 }
 
-namespace {
+// A span one pixel at a time: every pixel is blended, so none is
+// classified, as in the lanes' spans.
+void RotateSpanPlain(const RotateGeometry& g, RotateRow row, int32_t first, int32_t count,
+                     uint8_t* out) {
+  for (int32_t p = first; p > first - count; --p, out += 3) {
+    double u, v;
+    RotatePixelPosition(g, row, p, &u, &v);
+    RotateBlendAt(g, u, v, out);
+  }
+}
 
 // True when pixel p of the row belongs in a span (1 <= m < srcW - 1 and
 // 0 <= n < srcH - 1), decided by the per-pixel step's split.
@@ -288,7 +316,7 @@ void RotateSpan(int level, const RotateGeometry& g, RotateRow row, int32_t first
   if (level >= kLevelSse2) return RotateSpanSse2(g, row, first, count, out);
 #endif
   (void)level;
-  RotateRunPlain(g, row, first, count, out);
+  RotateSpanPlain(g, row, first, count, out);
 }
 
 void RotateEdgeRun(int level, const RotateGeometry& g, RotateRow row, int32_t first, int32_t count,

@@ -216,10 +216,6 @@ inline void ReadSample(const RotateGeometry& g, int64_t p, int64_t q, uint8_t sa
 // the background included.  Writes the pixel's three bytes at `out`.
 void RotateAnyPixel(const RotateGeometry& g, RotateRow row, int32_t p, uint8_t* out);
 
-// The pixels p = first down to first - count + 1 by RotateAnyPixel.
-void RotateRunPlain(const RotateGeometry& g, RotateRow row, int32_t first, int32_t count,
-                    uint8_t* out);
-
 #if PT_ROTATE_X86
 
 typedef double RotateDoubles2 __attribute__((vector_size(16)));
