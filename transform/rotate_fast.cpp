@@ -7,16 +7,15 @@
 // reads stay inside the row, one pixel more beside N00: 1 <= m < srcW - 1,
 // 0 <= n < srcH - 1).  It runs without any case test in SSE2 or AVX2 double
 // lanes, because nothing there can be a border, a background pixel or a
-// position out of range (at kLevelPlain it goes one pixel at a time, and
-// the edge runs through the per-pixel step).
-// The edge runs classify their pixels exactly with the one edge
-// classification (rotate_fast.h), two at a time in SSE2 or four in AVX2;
-// groups of background pixels are written as such and any other pixel goes
-// through the per-pixel step RotateAnyPixel, border blends included.  Before
-// that, each row's near runs (RotateRowNear) bound the few stretches where a
-// pixel can be blended at all, checked with the per-pixel step's own
-// positions; the edge runs' pixels outside them are written as background
-// without being classified.
+// position out of range (at kLevelPlain it runs one pixel at a time, and the
+// edge runs go through the per-pixel step).  The edge runs classify their
+// pixels exactly with the one edge classification (rotate_fast.h), two at a
+// time in SSE2 or four in AVX2; groups of background pixels are written as
+// such and any other pixel goes through the per-pixel step RotateAnyPixel,
+// border blends included.  Before that, each row's near runs (RotateRowNear)
+// bound the few stretches where a pixel can be blended at all, checked with
+// the per-pixel step's own positions; the edge runs' pixels outside them are
+// written as background without being classified.
 //
 // Exactness.  Every lane computes what the per-pixel step computes for its
 // pixel, with the same formulas (rotate_fast.h), operation by operation:
@@ -24,12 +23,11 @@
 // fused multiply-add: these files are built with -ffp-contract=off and no
 // FMA code, fp_model.h), the truncating split, the four weights from 1 - fu
 // and 1 - fv, and the blend summed as N10 w10 + N00 w00 + N01 w01 + N11 w11
-// and truncated.  Each lane holds the
-// double of its p (stepped by whole numbers, which is exact) and forms u
-// and v from it afresh, never by adding cos and sin step by step, which
-// would round differently.  Integer parts, offsets and sample bytes pass
-// through doubles only where they are whole numbers far below 2^53, which
-// doubles hold exactly.
+// and truncated.  Each lane holds the double of its p (stepped by whole
+// numbers, which is exact) and forms u and v from it afresh, never by adding
+// cos and sin step by step, which would round differently.  Integer parts,
+// offsets and sample bytes pass through doubles only where they are whole
+// numbers far below 2^53, which doubles hold exactly.
 //
 // Why a span can be trusted.  Along a row, dp = p - cp rises with p, and
 // each rounded operation after it (a product by the fixed cos or sin, a sum
@@ -38,7 +36,7 @@
 // nowhere.  The pixels with 3 <= u < srcW + 1 and 2 <= v < srcH + 1 (exactly
 // those with 1 <= m < srcW - 1 and 0 <= n < srcH - 1) therefore form one
 // run.  The span is estimated from the real-number line, then its first and
-// last pixel are classified with the plain loop's own steps; when both are
+// last pixel are classified with the per-pixel step's split; when both are
 // inside, every pixel between them is.  When the check still fails a few
 // pixels in, the whole row is left to the edge run.
 //
