@@ -1,7 +1,7 @@
-// The free rotation: literal worked examples through RotateDib, the blend's
-// truncation, block ownership and the error value, the x87 control word
-// around the library's sine and cosine, MXCSR around all of the rotation's
-// arithmetic, and a seeded sweep of hostile
+// The free rotation: literal worked examples through RotateDib and through
+// the plain loop, the blend's truncation, block ownership and the error
+// value, the x87 control word around the library's sine and cosine, MXCSR
+// around all of the rotation's arithmetic, and a seeded sweep of hostile
 // arguments over exactly sized buffers.
 #include "rotate.h"
 
@@ -229,6 +229,40 @@ TEST_P(RotateExamples, GiveTheWorkedPixels) {
     if (c.dpW > 0 && c.dpH > 0) expected = PictureFromText(c.expected, c.Bgc);
     ASSERT_EQ(expected.width, c.dpW) << "bad case";
     ASSERT_EQ(expected.height, c.dpH) << "bad case";
+    DibHandle expectedDib = DibFromPicture(expected, 0x00);
+    EXPECT_EQ(DibBytes(dest), DibBytes(expectedDib))
+        << c.what << "\n  expected " << c.expected << "\n  actual   "
+        << TextFromPicture(actual, c.Bgc);
+    GlobalFree(expectedDib);
+  }
+  GlobalFree(dest);
+}
+
+// The plain loop is judged by the same table, not only by the fast one.
+TEST_P(RotateExamples, ThePlainLoopGivesThemToo) {
+  const RotateCase& c = GetParam();
+  Picture24 source = PictureFromText(c.source, c.Bgc);
+  DibHandle sourceDib = DibFromPicture(source, 0xA5);
+  DibHandle dest = DibCreate(c.dpW, c.dpH, 24);
+  ASSERT_NE(sourceDib, nullptr);
+  ASSERT_NE(dest, nullptr);
+  const uint8_t background[3] = {uint8_t(c.Bgc), uint8_t(c.Bgc >> 8), uint8_t(c.Bgc >> 16)};
+  RotatePixelsReference(DibPixels(GlobalLock(sourceDib)), DibPixels(GlobalLock(dest)), c.spL, c.spT,
+                        source.width, source.height, c.dpW, c.dpH, c.rCx, c.rCy, c.Angle,
+                        background);
+  GlobalUnlock(dest);
+  GlobalUnlock(sourceDib);
+  GlobalFree(sourceDib);
+
+  Picture24 actual = PictureFromDib(dest, c.dpW, c.dpH);
+  if (c.probe) {
+    EXPECT_EQ(actual.at(c.probeX, c.probeY), PictureFromText(c.expected, c.Bgc).at(0, 0))
+        << c.what << ": got " << TextFromPicture(actual, c.Bgc);
+  } else {
+    Picture24 expected;
+    expected.width = c.dpW;
+    expected.height = c.dpH;
+    if (c.dpW > 0 && c.dpH > 0) expected = PictureFromText(c.expected, c.Bgc);
     DibHandle expectedDib = DibFromPicture(expected, 0x00);
     EXPECT_EQ(DibBytes(dest), DibBytes(expectedDib))
         << c.what << "\n  expected " << c.expected << "\n  actual   "
