@@ -180,38 +180,6 @@ PT_ROTATE_LANES void RotateEdgeBlended(const RotateEdgeLimits<V>& k, const V& u,
   *blended = (Mask)(splits & (inner | uLine | vLine));
 }
 
-// Splits a position into its integer part, truncated toward zero, and the
-// fraction x - whole, which is exact and has the sign of x.  False when x
-// is not a number or its integer part does not fit 32 bits.
-inline bool SplitPosition(double x, int32_t* whole, double* fraction) {
-  if (!(x > -2147483649.0 && x < 2147483648.0)) return false;
-  *whole = static_cast<int32_t>(x);
-  *fraction = x - static_cast<double>(*whole);
-  return true;
-}
-
-// The blend's truncation.  Every sum that the rotation forms lies in
-// (-1, 256), where this is exactly truncation toward zero; anything else
-// (which cannot arise) is held to the byte range rather than converted.
-inline uint8_t SumToByte(double sum) {
-  if (!(sum > 0.0)) return 0;
-  if (sum >= 255.0) return 255;
-  return static_cast<uint8_t>(static_cast<int32_t>(sum));
-}
-
-// Copies source pixel (p, q) of the rotation frame into `sample`, or the
-// background pixel when (p, q) lies outside the srcW x srcH source.  The
-// offset is formed in 64 bits only for pixels inside.
-inline void ReadSample(const RotateGeometry& g, int64_t p, int64_t q, uint8_t sample[3]) {
-  if (p < 0 || p >= g.srcW || q < 0 || q >= g.srcH) {
-    std::memcpy(sample, g.background, 3);
-    return;
-  }
-  const uint64_t row = uint64_t(int64_t(g.srcH) - 1 - q);
-  const uint64_t column = uint64_t(int64_t(g.srcW) - 1 - p);
-  std::memcpy(sample, g.source + row * g.sourceStride + 3 * column, 3);
-}
-
 // The per-pixel step: pixel p of a row at any position, border blends and
 // the background included.  Writes the pixel's three bytes at `out`.
 void RotateAnyPixel(const RotateGeometry& g, RotateRow row, int32_t p, uint8_t* out);
