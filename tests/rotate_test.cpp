@@ -1,6 +1,7 @@
-// The free rotation: literal worked examples through RotateDib, the blend's
-// truncation, block ownership and the error value, the x87 control word
-// around the library's sine and cosine, and a seeded sweep of hostile
+// The free rotation: literal worked examples through RotateDib and through
+// the plain loop, the blend's truncation, block ownership and the error
+// value, the x87 control word around the library's sine and cosine, MXCSR
+// around all of the rotation's arithmetic, and a seeded sweep of hostile
 // arguments over exactly sized buffers.
 #include "rotate.h"
 
@@ -228,6 +229,40 @@ TEST_P(RotateExamples, GiveTheWorkedPixels) {
     if (c.dpW > 0 && c.dpH > 0) expected = PictureFromText(c.expected, c.Bgc);
     ASSERT_EQ(expected.width, c.dpW) << "bad case";
     ASSERT_EQ(expected.height, c.dpH) << "bad case";
+    DibHandle expectedDib = DibFromPicture(expected, 0x00);
+    EXPECT_EQ(DibBytes(dest), DibBytes(expectedDib))
+        << c.what << "\n  expected " << c.expected << "\n  actual   "
+        << TextFromPicture(actual, c.Bgc);
+    GlobalFree(expectedDib);
+  }
+  GlobalFree(dest);
+}
+
+// The plain loop is judged by the same table, not only by the fast one.
+TEST_P(RotateExamples, ThePlainLoopGivesThemToo) {
+  const RotateCase& c = GetParam();
+  Picture24 source = PictureFromText(c.source, c.Bgc);
+  DibHandle sourceDib = DibFromPicture(source, 0xA5);
+  DibHandle dest = DibCreate(c.dpW, c.dpH, 24);
+  ASSERT_NE(sourceDib, nullptr);
+  ASSERT_NE(dest, nullptr);
+  const uint8_t background[3] = {uint8_t(c.Bgc), uint8_t(c.Bgc >> 8), uint8_t(c.Bgc >> 16)};
+  RotatePixelsReference(DibPixels(GlobalLock(sourceDib)), DibPixels(GlobalLock(dest)), c.spL, c.spT,
+                        source.width, source.height, c.dpW, c.dpH, c.rCx, c.rCy, c.Angle,
+                        background);
+  GlobalUnlock(dest);
+  GlobalUnlock(sourceDib);
+  GlobalFree(sourceDib);
+
+  Picture24 actual = PictureFromDib(dest, c.dpW, c.dpH);
+  if (c.probe) {
+    EXPECT_EQ(actual.at(c.probeX, c.probeY), PictureFromText(c.expected, c.Bgc).at(0, 0))
+        << c.what << ": got " << TextFromPicture(actual, c.Bgc);
+  } else {
+    Picture24 expected;
+    expected.width = c.dpW;
+    expected.height = c.dpH;
+    if (c.dpW > 0 && c.dpH > 0) expected = PictureFromText(c.expected, c.Bgc);
     DibHandle expectedDib = DibFromPicture(expected, 0x00);
     EXPECT_EQ(DibBytes(dest), DibBytes(expectedDib))
         << c.what << "\n  expected " << c.expected << "\n  actual   "
@@ -496,6 +531,85 @@ TEST_P(RotateControlWord, SameBitsAndTheCallersStateBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, RotateControlWord, ::testing::ValuesIn(kControlWords));
+
+// ---------------------------------------------------------------------------
+// MXCSR: the sine and cosine, the fast loop and the plain one give the same
+// bits under whatever rounding mode, flush-to-zero or flags the caller left,
+// and the caller gets its MXCSR back exactly.
+
+void SetMxcsr(uint32_t word) { __asm__ __volatile__("ldmxcsr %0" : : "m"(word) : "memory"); }
+
+constexpr uint32_t kDefaultMxcsr = 0x1F80;
+
+struct MxcsrCase {
+  const char* what;
+  uint32_t word;
+};
+
+const MxcsrCase kMxcsrStates[] = {
+    {"0x7F80: round toward zero", 0x7F80},
+    {"0x3F80: round down", 0x3F80},
+    {"0x5F80: round up", 0x5F80},
+    {"0x9FC0: flush to zero and denormals are zero", 0x9FC0},
+    {"0x3FBF: round down, every flag already raised", 0x3FBF},
+};
+
+void PrintTo(const MxcsrCase& c, std::ostream* out) { *out << c.what; }
+
+// Every step of the rotation under one MXCSR: the sine and cosine bits of
+// SinCosAngles(), then the bytes of both loops for a few rotations (one at
+// 1e308 degrees, background only).  *after: the MXCSR after each call.
+std::vector<uint64_t> RotationBitsUnder(uint32_t word, std::vector<uint32_t>* after) {
+  std::vector<uint64_t> bits;
+  for (double angle : SinCosAngles()) {
+    double sine, cosine;
+    SetMxcsr(word);
+    AngleSinCos(angle, &sine, &cosine);
+    after->push_back(Mxcsr());
+    SetMxcsr(kDefaultMxcsr);
+    bits.push_back(Bits(sine));
+    bits.push_back(Bits(cosine));
+  }
+  Picture24 picture = RandomPicture(23, 19, 5);
+  DibHandle sourceDib = DibFromPicture(picture);
+  const uint8_t* sourceRows = DibPixels(GlobalLock(sourceDib));
+  const uint8_t background[3] = {1, 2, 3};
+  const double angles[] = {33.3, -45, 200, 1234.5, 1e308};
+  std::vector<uint8_t> bytes(DibStride24(27) * 25), allBackground(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    allBackground[i] = i % DibStride24(27) < 81 ? background[i % DibStride24(27) % 3] : 0;
+  }
+  for (double angle : angles) {
+    for (auto loop : {RotatePixels, RotatePixelsReference}) {
+      SetMxcsr(word);
+      loop(sourceRows, bytes.data(), 1, -2, 23, 19, 27, 25, 12.5, 11.25, angle, background);
+      after->push_back(Mxcsr());
+      SetMxcsr(kDefaultMxcsr);
+      bits.insert(bits.end(), bytes.begin(), bytes.end());
+      if (angle == 1e308) {
+        EXPECT_TRUE(bytes == allBackground) << "1e308 degrees: background only";
+      }
+    }
+  }
+  GlobalUnlock(sourceDib);
+  GlobalFree(sourceDib);
+  return bits;
+}
+
+class RotateMxcsr : public ::testing::TestWithParam<MxcsrCase> {};
+
+TEST_P(RotateMxcsr, SameBitsAndTheCallersMxcsrBack) {
+  const MxcsrCase& c = GetParam();
+  std::vector<uint32_t> afterDefault, afterWord;
+  const std::vector<uint64_t> expected = RotationBitsUnder(kDefaultMxcsr, &afterDefault);
+  const std::vector<uint64_t> bits = RotationBitsUnder(c.word, &afterWord);
+  size_t differing = 0;
+  for (size_t i = 0; i < bits.size(); ++i) differing += bits[i] != expected[i];
+  EXPECT_EQ(differing, 0u) << "results changed by the caller's MXCSR";
+  for (uint32_t word : afterWord) ASSERT_EQ(word, c.word) << "MXCSR not given back as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(States, RotateMxcsr, ::testing::ValuesIn(kMxcsrStates));
 
 #endif  // x86
 

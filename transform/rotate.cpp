@@ -1,5 +1,8 @@
-// RotateDib, RotatePixelsReference and AngleSinCos: the free rotation with
-// bilinear resampling (the fast RotatePixels is in rotate_fast.cpp).
+// RotateDib and the plain loop RotatePixelsReference, the judge of the
+// fast RotatePixels (rotate_fast.cpp).  The plain loop is the rotation's
+// steps written out one by one; it calls AngleSinCos (angle_sincos.cpp) and
+// the block's row sizes (dibutil.h) and nothing of the fast loop, whose
+// bytes it judges.
 //
 // All arithmetic is done in the rotation frame of each picture: p counts the
 // columns from 0 at the right edge leftwards, q the rows from 0 at the top,
@@ -8,22 +11,12 @@
 // operations are done in exactly the order written: the pixels depend on it.
 #include "rotate.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "fp_model.h"
-#include "rotate_pixel.h"
 #include "trans_error.h"
 
 namespace {
-
-// Ten significant digits, slightly more than pi: a turn by 90 degrees is a
-// hair more than a quarter turn, and the truncating blend shows it (a 110
-// next to the turn's centre line comes out as 109).  Not M_PI.
-constexpr double kRotationPi = 3.141592654;
-
-// The x87 control word the library's sine and cosine run under.
-constexpr uint16_t kSinCosControlWord = 0x037F;
 
 // The three bytes of the background pixel in pixel order (blue, green, red).
 void BackgroundFromColor(uint32_t Bgc, uint8_t background[3]) {
@@ -32,63 +25,33 @@ void BackgroundFromColor(uint32_t Bgc, uint8_t background[3]) {
   background[2] = uint8_t(Bgc >> 16);
 }
 
-}  // namespace
-
-void AngleSinCos(double angle, double* sine, double* cosine) {
-  double t = (angle * kRotationPi) / 180.0;
-#if defined(__i386__)
-  // The library's sine and cosine are x87 code here: the rounding control
-  // of the caller's control word changes their last bit, and for very large
-  // angles the precision control does too (the range reduction adds 2 pi in
-  // x87 arithmetic).  Run them under a fixed word and give the caller back
-  // its whole x87 environment, status flags included, so that a flag raised
-  // here never surfaces as a pending exception under the caller's masks.
-  struct X87Environment {
-    uint32_t words[7];
-  } callerEnvironment;
-  const uint16_t fixedControlWord = kSinCosControlWord;
-  __asm__ __volatile__("fnstenv %0" : "=m"(callerEnvironment) : : "memory");
-  __asm__ __volatile__("fldcw %0" : : "m"(fixedControlWord) : "memory");
-  // t is declared changed here, so neither call is started before the
-  // fixed control word is in place.
-  __asm__ __volatile__("" : "+m"(t) : : "memory");
-  *sine = std::sin(t);
-  *cosine = std::cos(t);
-  __asm__ __volatile__("fldenv %0"
-                       :
-                       : "m"(callerEnvironment)
-                       : "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)",
-                         "st(7)");
-#else
-  (void)kSinCosControlWord;
-  *sine = std::sin(t);
-  *cosine = std::cos(t);
-#endif
+// A position's integer part, truncated toward zero, and its fraction
+// x - whole.  False when x is not a number or the integer part does not fit
+// 32 bits: the pixel is then the background pixel.
+bool PlainSplit(double x, int32_t* whole, double* fraction) {
+  if (!(x > -2147483649.0 && x < 2147483648.0)) return false;
+  *whole = int32_t(x);
+  *fraction = x - double(*whole);
+  return true;
 }
 
-void RotateBlendPixel(const uint8_t samples[12], double fu, double fv, uint8_t pixel[3]) {
-  const double gu = 1.0 - fu;
-  const double gv = 1.0 - fv;
-  const double w00 = gu * gv;
-  const double w10 = fu * gv;
-  const double w01 = gu * fv;
-  const double w11 = fu * fv;
-  for (int channel = 0; channel < 3; ++channel) {
-    const double n00 = samples[channel];
-    const double n10 = samples[3 + channel];
-    const double n01 = samples[6 + channel];
-    const double n11 = samples[9 + channel];
-    double sum = n10 * w10;
-    sum = sum + n00 * w00;
-    sum = sum + n01 * w01;
-    sum = sum + n11 * w11;
-    pixel[channel] = SumToByte(sum);
+// Source pixel (p, q) of the rotation frame, or the background pixel when it
+// lies outside the srcW x srcH source.
+void PlainSample(const uint8_t* source, int32_t srcW, int32_t srcH, int64_t p, int64_t q,
+                 const uint8_t background[3], uint8_t sample[3]) {
+  if (p < 0 || p >= srcW || q < 0 || q >= srcH) {
+    std::memcpy(sample, background, 3);
+    return;
   }
+  const uint64_t offset =
+      uint64_t(int64_t(srcH) - 1 - q) * DibStride24(srcW) + 3 * uint64_t(int64_t(srcW) - 1 - p);
+  std::memcpy(sample, source + offset, 3);
 }
 
-void RotatePixelsReference(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT,
-                           int32_t srcW, int32_t srcH, int32_t dpW, int32_t dpH, double rCx,
-                           double rCy, double Angle, const uint8_t background[3]) {
+// The work of RotatePixelsReference, under the caller's pin of MXCSR.
+PT_FP_WORK void PlainRotation(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT,
+                              int32_t srcW, int32_t srcH, int32_t dpW, int32_t dpH, double rCx,
+                              double rCy, double Angle, const uint8_t background[3]) {
   if (dpW <= 0 || dpH <= 0) return;
   double sinT, cosT;
   AngleSinCos(Angle, &sinT, &cosT);
@@ -102,7 +65,6 @@ void RotatePixelsReference(const uint8_t* source, uint8_t* dest, int32_t spL, in
   const double kp = (cp - double(spL)) + 2.0;
   const double kq = (cq - double(spT)) + 2.0;
 
-  const uint32_t sourceStride = DibStride24(srcW);
   const uint32_t destPadding = DibPadding24(dpW);
   const int64_t lastColumn = int64_t(srcW) - 1;
   const int64_t lastRow = int64_t(srcH) - 1;
@@ -123,7 +85,7 @@ void RotatePixelsReference(const uint8_t* source, uint8_t* dest, int32_t spL, in
       double fu, fv;
       bool blended = false;
       int64_t m = 0, n = 0;
-      if (SplitPosition(u, &iu, &fu) && SplitPosition(v, &iv, &fv)) {
+      if (PlainSplit(u, &iu, &fu) && PlainSplit(v, &iv, &fv)) {
         m = int64_t(iu) - 2;
         n = int64_t(iv) - 2;
         const bool interior = m >= 0 && m < lastColumn && n >= 0 && n < lastRow;
@@ -133,10 +95,10 @@ void RotatePixelsReference(const uint8_t* source, uint8_t* dest, int32_t spL, in
         blended = interior || border;
       }
       if (blended) {
-        ReadSample(source, srcW, srcH, sourceStride, m, n, background, samples);
-        ReadSample(source, srcW, srcH, sourceStride, m + 1, n, background, samples + 3);
-        ReadSample(source, srcW, srcH, sourceStride, m, n + 1, background, samples + 6);
-        ReadSample(source, srcW, srcH, sourceStride, m + 1, n + 1, background, samples + 9);
+        PlainSample(source, srcW, srcH, m, n, background, samples);
+        PlainSample(source, srcW, srcH, m + 1, n, background, samples + 3);
+        PlainSample(source, srcW, srcH, m, n + 1, background, samples + 6);
+        PlainSample(source, srcW, srcH, m + 1, n + 1, background, samples + 9);
         RotateBlendPixel(samples, fu, fv, out);
       } else {
         std::memcpy(out, background, 3);
@@ -145,6 +107,43 @@ void RotatePixelsReference(const uint8_t* source, uint8_t* dest, int32_t spL, in
     }
     out += destPadding;  // left zero, as DibCreate made it
   }
+}
+
+}  // namespace
+
+void RotateBlendPixel(const uint8_t samples[12], double fu, double fv, uint8_t pixel[3]) {
+  const double gu = 1.0 - fu;
+  const double gv = 1.0 - fv;
+  const double w00 = gu * gv;
+  const double w10 = fu * gv;
+  const double w01 = gu * fv;
+  const double w11 = fu * fv;
+  for (int channel = 0; channel < 3; ++channel) {
+    const double n00 = samples[channel];
+    const double n10 = samples[3 + channel];
+    const double n01 = samples[6 + channel];
+    const double n11 = samples[9 + channel];
+    double sum = n10 * w10;
+    sum = sum + n00 * w00;
+    sum = sum + n01 * w01;
+    sum = sum + n11 * w11;
+    // Truncated toward zero.  The sums lie in (-1, 256); the byte range is
+    // held for anything else rather than converted.
+    pixel[channel] = !(sum > 0.0) ? 0 : sum >= 255.0 ? 255 : uint8_t(int32_t(sum));
+  }
+}
+
+PT_FP_WORK void RotatePixelsReference(const uint8_t* source, uint8_t* dest, int32_t spL,
+                                      int32_t spT, int32_t srcW, int32_t srcH, int32_t dpW,
+                                      int32_t dpH, double rCx, double rCy, double Angle,
+                                      const uint8_t background[3]) {
+#if PT_FP_PIN_SSE
+  const uint32_t callerSse = FpPinSse();
+  PlainRotation(source, dest, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle, background);
+  FpRestoreSse(callerSse);
+#else
+  PlainRotation(source, dest, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle, background);
+#endif
 }
 
 DibHandle RotateDib(DibHandle source, int32_t spL, int32_t spT, int32_t srcW, int32_t srcH,

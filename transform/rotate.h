@@ -5,13 +5,16 @@
 // RotateDib owns the blocks and the error value; RotatePixels does the pixel
 // work on the rows of locked blocks and cannot fail; AngleSinCos gives the
 // sine and cosine every call uses.  Results are exact to the last bit for
-// given arguments: every double operation is done in a fixed order in IEEE
-// doubles (SSE2 on i686, no fused multiply-add), and the library's sine and
-// cosine run under a fixed x87 control word whatever the caller left.
+// given arguments, whatever floating-point state the caller left: every
+// double operation is done in a fixed order in IEEE doubles (SSE2 on i686,
+// no fused multiply-add) under a fixed MXCSR, and the library's sine and
+// cosine run under a fixed x87 control word; the caller gets both back.
 //
 // RotatePixels is the fast loop (rotate_fast.cpp: interior spans in SSE2 or
-// AVX2 double lanes); RotatePixelsReference the plain per-pixel loop it
-// matches byte for byte.  Not here: anything that talks to the host.
+// AVX2 double lanes); RotatePixelsReference (rotate.cpp) the plain per-pixel
+// loop that judges it, sharing none of its code; AngleSinCos
+// (angle_sincos.cpp) is called by both.  Not here: anything that talks to
+// the host.
 #ifndef PT_ROTATE_H
 #define PT_ROTATE_H
 
@@ -45,12 +48,15 @@ DibHandle RotateDib(DibHandle source, int32_t spL, int32_t spT, int32_t srcW, in
 // its padding; reads only source pixels inside srcW x srcH, never padding.
 // No argument is refused: a position that is not a number or lies outside the
 // 32-bit range gives the background pixel.  Nothing when dpW or dpH <= 0.
+// Runs under MXCSR 0x1F80 (round to nearest, no flush to zero, no
+// denormals-are-zero, every exception masked) and gives the caller back its
+// own MXCSR, flags included.
 void RotatePixels(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT, int32_t srcW,
                   int32_t srcH, int32_t dpW, int32_t dpH, double rCx, double rCy, double Angle,
                   const uint8_t background[3]);
 
 // The plain per-pixel loop, kept as the reference that RotatePixels matches
-// byte for byte.  Same contract.
+// byte for byte.  Same contract, MXCSR included.
 void RotatePixelsReference(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT,
                            int32_t srcW, int32_t srcH, int32_t dpW, int32_t dpH, double rCx,
                            double rCy, double Angle, const uint8_t background[3]);
@@ -75,14 +81,15 @@ void RotateForceWalk(RotateWalk walk);
 // for each build by measurement).
 void RotateTileShape(int32_t* bandRows, int32_t* tileColumns);
 
-// Sine and cosine of `angle` degrees, with t = (angle x 3.141592654) / 180.
-// On i686 the library's x87 code runs under the control word 0x037F (64-bit
-// precision, round to nearest, all exceptions masked: what a mingw program
-// starts with); the caller's x87 environment is restored afterwards, and
-// MXCSR is not changed.
+// Sine and cosine of `angle` degrees, with t = (angle x 3.141592654) / 180
+// formed under MXCSR 0x1F80, like RotatePixels.  On i686 the library's x87
+// code runs under the control word 0x037F (64-bit precision, round to
+// nearest, all exceptions masked: what a mingw program starts with).  The
+// caller's x87 environment and MXCSR, flags included, are restored
+// afterwards.
 void AngleSinCos(double angle, double* sine, double* cosine);
 
-// One blended pixel.  `samples` holds the four neighbours' bytes, 3 each in
+// The plain loop's blend of one pixel.  `samples` holds the four neighbours' bytes, 3 each in
 // pixel order: N00 (bytes 0-2), N10 (3-5), N01 (6-8), N11 (9-11).  For each
 // channel the weighted sum N10 w10 + N00 w00 + N01 w01 + N11 w11 is summed in
 // that order and truncated toward zero into `pixel`.

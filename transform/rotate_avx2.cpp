@@ -3,7 +3,6 @@
 // and is called only where the processor has AVX2; the file is compiled
 // with the project's flags alone, so the shared helpers it inlines
 // (rotate_fast.h) are never compiled for AVX2 outside these functions.
-// No fused multiply-add: only "avx2" is enabled, never "fma".
 #include "rotate_fast.h"
 
 #if PT_ROTATE_X86
@@ -16,7 +15,7 @@ namespace {
 // one at N11.  The two unused bytes of each become 0x30 0x43, so that one
 // byte shuffle turns a sample byte x into the double 2^52 + x, and taking
 // 2^52 off gives x exactly.  No fused multiply-add: only "avx2" is enabled
-// here, never "fma".
+// on these functions, never "fma".
 //
 // Three groups of four are in flight: while group i is blended and
 // written, group i + 1 is read and the positions of group i + 2 are worked

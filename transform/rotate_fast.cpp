@@ -7,26 +7,27 @@
 // reads stay inside the row, one pixel more beside N00: 1 <= m < srcW - 1,
 // 0 <= n < srcH - 1).  It runs without any case test in SSE2 or AVX2 double
 // lanes, because nothing there can be a border, a background pixel or a
-// position out of range (at kLevelPlain every run takes the per-pixel
-// steps).  The edge runs classify
-// their pixels exactly, two at a time in SSE2 or four in AVX2; groups of
-// background pixels are written as such and any other pixel goes through
-// the plain loop's per-pixel steps, border blends included.  Before that,
-// each row's near runs (RotateRowNear) bound the few stretches where the
-// plain loop can blend at all, checked with its own steps; the edge runs'
-// pixels outside them are written as background without being classified.
+// position out of range (at kLevelPlain it runs one pixel at a time, and the
+// edge runs go through the per-pixel step).  The edge runs classify their
+// pixels exactly with the one edge classification (rotate_fast.h), two at a
+// time in SSE2 or four in AVX2; groups of background pixels are written as
+// such and any other pixel goes through the per-pixel step RotateAnyPixel,
+// border blends included.  Before that, each row's near runs (RotateRowNear)
+// bound the few stretches where a pixel can be blended at all, checked with
+// the per-pixel step's own positions; the edge runs' pixels outside them are
+// written as background without being classified.
 //
-// Exactness.  Every lane computes what the plain loop computes for its
-// pixel, operation by operation: dp = p - cp, then u = dp cos - ru and
-// v = dp sin + rv (products first, no fused multiply-add: these files are
-// built with -ffp-contract=off and no FMA code, fp_model.h), the truncating split, the four
-// weights from 1 - fu and 1 - fv, and the blend summed as
-// N10 w10 + N00 w00 + N01 w01 + N11 w11 and truncated.  Each lane holds the
-// double of its p (stepped by whole numbers, which is exact) and forms u
-// and v from it afresh, never by adding cos and sin step by step, which
-// would round differently.  Integer parts, offsets and sample bytes pass
-// through doubles only where they are whole numbers far below 2^53, which
-// doubles hold exactly.
+// Exactness.  Every lane computes what the per-pixel step computes for its
+// pixel, with the same formulas (rotate_fast.h), operation by operation:
+// dp = p - cp, then u = dp cos - ru and v = dp sin + rv (products first, no
+// fused multiply-add: these files are built with -ffp-contract=off and no
+// FMA code, fp_model.h), the truncating split, the four weights from 1 - fu
+// and 1 - fv, and the blend summed as N10 w10 + N00 w00 + N01 w01 + N11 w11
+// and truncated.  Each lane holds the double of its p (stepped by whole
+// numbers, which is exact) and forms u and v from it afresh, never by adding
+// cos and sin step by step, which would round differently.  Integer parts,
+// offsets and sample bytes pass through doubles only where they are whole
+// numbers far below 2^53, which doubles hold exactly.
 //
 // Why a span can be trusted.  Along a row, dp = p - cp rises with p, and
 // each rounded operation after it (a product by the fixed cos or sin, a sum
@@ -35,15 +36,16 @@
 // nowhere.  The pixels with 3 <= u < srcW + 1 and 2 <= v < srcH + 1 (exactly
 // those with 1 <= m < srcW - 1 and 0 <= n < srcH - 1) therefore form one
 // run.  The span is estimated from the real-number line, then its first and
-// last pixel are classified with the plain loop's own steps; when both are
+// last pixel are classified with the per-pixel step's split; when both are
 // inside, every pixel between them is.  When the check still fails a few
 // pixels in, the whole row is left to the edge run.
 //
 // Nothing is allocated and no pixel is buffered: each group of lanes is
 // read, blended and written before the next but one is read.
 //
-// This file holds the plain steps and the walk; the lanes are in
-// rotate_sse2.cpp and rotate_avx2.cpp, their shared formulas in
+// The whole call runs under the fixed MXCSR of fp_model.h.  This file holds
+// the per-pixel step and the walk; the lanes are in rotate_sse2.cpp and
+// rotate_avx2.cpp, the formulas they share with the per-pixel step in
 // rotate_fast.h.
 #include "rotate.h"
 
@@ -52,74 +54,163 @@
 #include <cstring>
 
 #include "rotate_fast.h"
-#include "rotate_pixel.h"
 
 namespace {
 
 LevelSetting gRotateLevel;
 RotateWalk gRotateWalk = kRotateWalkAuto;
 
-// A position of pixel p as the plain loop forms it, u = dp cos - ru or
-// v = dp sin + rv with dp = p - cp: (p - cp) x slope + offset, where offset
-// is -ru for u (a - b is a + (-b) exactly) and rv for v.
-double RotateLinePosition(double slope, double offset, double cp, int32_t p) {
-  return (double(p) - cp) * slope + offset;
+// [low, high) of the doubles x with trunc(x) = c, for a whole number c (see
+// RotateEdgeBlended).
+void RotateTruncatesTo(double c, double* low, double* high) {
+  *low = c >= 1.0 ? c : std::nextafter(c - 1.0, HUGE_VAL);
+  *high = c >= 0.0 ? c + 1.0 : std::nextafter(c, HUGE_VAL);
 }
 
-// The plain loop's split of pixel p of a row: m = trunc(u) - 2,
-// n = trunc(v) - 2 and the fractions.  False when u or v is not a number
-// or its integer part does not fit 32 bits.
-struct RotateSplit {
-  int64_t m, n;
-  double fu, fv;
+// Pixel p's positions u and v, by the formulas the lanes use.
+void RotatePixelPosition(const RotateGeometry& g, RotateRow row, int32_t p, double* u, double* v) {
+  RotateLaneTerms<double> k;
+  RotateLaneTermsFor(g, row, &k);
+  RotateLanePositions(k, double(p), u, v);
+}
+
+// One axis of a row's positions, u or v, for the run estimates:
+// x(p) = (p - cp) x slope + offset, offset being -ru for u and rv for v.
+struct RotateLine {
+  bool isV;
+  double slope, offset;
 };
 
-bool RotateSplitPixel(const RotateGeometry& g, RotateRow row, int32_t p, RotateSplit* split) {
-  const double u = RotateLinePosition(g.cosT, -row.ru, g.cp, p);
-  const double v = RotateLinePosition(g.sinT, row.rv, g.cp, p);
-  int32_t iu, iv;
-  if (!SplitPosition(u, &iu, &split->fu) || !SplitPosition(v, &iv, &split->fv)) return false;
-  split->m = int64_t(iu) - 2;
-  split->n = int64_t(iv) - 2;
+RotateLine RotateLineOf(const RotateGeometry& g, RotateRow row, bool isV) {
+  return isV ? RotateLine{true, g.sinT, row.rv} : RotateLine{false, g.cosT, -row.ru};
+}
+
+// Pixel p's position on `line`, exactly as the per-pixel step forms it.
+double RotateLinePosition(const RotateGeometry& g, RotateRow row, const RotateLine& line,
+                          int32_t p) {
+  double u, v;
+  RotatePixelPosition(g, row, p, &u, &v);
+  return line.isV ? v : u;
+}
+
+}  // namespace
+
+void RotateEdgeLimitsSet(int32_t srcW, int32_t srcH, RotateEdgeLimits<double>* k) {
+  k->splitLow = -2147483649.0;
+  k->splitHigh = 2147483648.0;
+  k->uInnerLow = 2.0;  // 0 <= m < srcW - 1
+  k->uInnerHigh = double(srcW) + 1.0;
+  k->vInnerLow = 2.0;  // 0 <= n < srcH - 1
+  k->vInnerHigh = double(srcH) + 1.0;
+  RotateTruncatesTo(1.0, &k->uLineLow[0], &k->uLineHigh[0]);                 // m = -1
+  RotateTruncatesTo(double(srcW) + 1.0, &k->uLineLow[1], &k->uLineHigh[1]);  // m = srcW - 1
+  RotateTruncatesTo(1.0, &k->vLineLow[0], &k->vLineHigh[0]);                 // n = -1
+  RotateTruncatesTo(double(srcH) + 1.0, &k->vLineLow[1], &k->vLineHigh[1]);  // n = srcH - 1
+}
+
+namespace {
+
+// Splits a position into its integer part, truncated toward zero, and the
+// fraction x - whole, which is exact and has the sign of x.  False when x
+// is not a number or its integer part does not fit 32 bits.
+bool SplitPosition(double x, int32_t* whole, double* fraction) {
+  if (!(x > -2147483649.0 && x < 2147483648.0)) return false;
+  *whole = static_cast<int32_t>(x);
+  *fraction = x - static_cast<double>(*whole);
   return true;
+}
+
+// The blend's truncation.  Every sum that the rotation forms lies in
+// (-1, 256), where this is exactly truncation toward zero; anything else
+// (which cannot arise) is held to the byte range rather than converted.
+uint8_t SumToByte(double sum) {
+  if (!(sum > 0.0)) return 0;
+  if (sum >= 255.0) return 255;
+  return static_cast<uint8_t>(static_cast<int32_t>(sum));
+}
+
+// Copies source pixel (p, q) of the rotation frame into `sample`, or the
+// background pixel when (p, q) lies outside the srcW x srcH source.  The
+// offset is formed in 64 bits only for pixels inside.
+void ReadSample(const RotateGeometry& g, int64_t p, int64_t q, uint8_t sample[3]) {
+  if (p < 0 || p >= g.srcW || q < 0 || q >= g.srcH) {
+    std::memcpy(sample, g.background, 3);
+    return;
+  }
+  const uint64_t row = uint64_t(int64_t(g.srcH) - 1 - q);
+  const uint64_t column = uint64_t(int64_t(g.srcW) - 1 - p);
+  std::memcpy(sample, g.source + row * g.sourceStride + 3 * column, 3);
+}
+
+// The blend of a pixel at positions u and v that the edge classification
+// blends (or that lies in a span): split, the four samples, the weights and
+// the truncated sums.
+void RotateBlendAt(const RotateGeometry& g, double u, double v, uint8_t* out) {
+  int32_t iu, iv;
+  double fu, fv;
+  if (!SplitPosition(u, &iu, &fu) || !SplitPosition(v, &iv, &fv)) {
+    std::memcpy(out, g.background, 3);  // never for a blended pixel
+    return;
+  }
+  const int64_t m = int64_t(iu) - 2;
+  const int64_t n = int64_t(iv) - 2;
+  uint8_t n00[3], n10[3], n01[3], n11[3];
+  ReadSample(g, m, n, n00);
+  ReadSample(g, m + 1, n, n10);
+  ReadSample(g, m, n + 1, n01);
+  ReadSample(g, m + 1, n + 1, n11);
+  RotateLaneWeights<double> w;
+  RotateLaneWeightsFor(fu, fv, &w);
+  for (int channel = 0; channel < 3; ++channel) {
+    double sum;
+    RotateLaneBlend(w, double(n00[channel]), double(n10[channel]), double(n01[channel]),
+                    double(n11[channel]), &sum);
+    out[channel] = SumToByte(sum);
+  }
 }
 
 }  // namespace
 
 void RotateAnyPixel(const RotateGeometry& g, RotateRow row, int32_t p, uint8_t* out) {
-  RotateSplit s;
-  if (RotateSplitPixel(g, row, p, &s)) {
-    const int64_t lastColumn = int64_t(g.srcW) - 1;
-    const int64_t lastRow = int64_t(g.srcH) - 1;
-    const bool interior = s.m >= 0 && s.m < lastColumn && s.n >= 0 && s.n < lastRow;
-    const bool border = s.m == -1 || s.m == lastColumn || s.n == -1 || s.n == lastRow;
-    if (interior || border) {
-      uint8_t samples[12];
-      ReadSample(g.source, g.srcW, g.srcH, g.sourceStride, s.m, s.n, g.background, samples);
-      ReadSample(g.source, g.srcW, g.srcH, g.sourceStride, s.m + 1, s.n, g.background, samples + 3);
-      ReadSample(g.source, g.srcW, g.srcH, g.sourceStride, s.m, s.n + 1, g.background, samples + 6);
-      ReadSample(g.source, g.srcW, g.srcH, g.sourceStride, s.m + 1, s.n + 1, g.background,
-                 samples + 9);
-      RotateBlendPixel(samples, s.fu, s.fv, out);
-      return;
-    }
+  double u, v;
+  RotatePixelPosition(g, row, p, &u, &v);
+  bool blended;
+  RotateEdgeBlended(g.edge, u, v, &blended);
+  if (blended) {
+    RotateBlendAt(g, u, v, out);
+  } else {
+    std::memcpy(out, g.background, 3);
   }
-  std::memcpy(out, g.background, 3);
 }
 
+namespace {
+
+// The pixels p = first down to first - count + 1 by RotateAnyPixel.
 void RotateRunPlain(const RotateGeometry& g, RotateRow row, int32_t first, int32_t count,
                     uint8_t* out) {
   for (int32_t p = first; p > first - count; --p, out += 3) RotateAnyPixel(g, row, p, out);
 }
 
-namespace {
+// A span one pixel at a time: every pixel is blended, so none is
+// classified, as in the lanes' spans.
+void RotateSpanPlain(const RotateGeometry& g, RotateRow row, int32_t first, int32_t count,
+                     uint8_t* out) {
+  for (int32_t p = first; p > first - count; --p, out += 3) {
+    double u, v;
+    RotatePixelPosition(g, row, p, &u, &v);
+    RotateBlendAt(g, u, v, out);
+  }
+}
 
 // True when pixel p of the row belongs in a span (1 <= m < srcW - 1 and
-// 0 <= n < srcH - 1), decided by the plain loop's steps.
+// 0 <= n < srcH - 1), decided by the per-pixel step's split.
 bool RotateIsSpanPixel(const RotateGeometry& g, RotateRow row, int32_t p) {
-  RotateSplit s;
-  return RotateSplitPixel(g, row, p, &s) && s.m >= 1 && s.m < int64_t(g.srcW) - 1 && s.n >= 0 &&
-         s.n < int64_t(g.srcH) - 1;
+  double u, v, fu, fv;
+  RotatePixelPosition(g, row, p, &u, &v);
+  int32_t iu, iv;
+  if (!SplitPosition(u, &iu, &fu) || !SplitPosition(v, &iv, &fv)) return false;
+  const int64_t m = int64_t(iu) - 2, n = int64_t(iv) - 2;
+  return m >= 1 && m < int64_t(g.srcW) - 1 && n >= 0 && n < int64_t(g.srcH) - 1;
 }
 
 // Narrows the real interval [*low, *high] of p to where
@@ -184,22 +275,24 @@ bool RotateRowSpan(const RotateGeometry& g, RotateRow row, int32_t dpW, int32_t*
   return true;
 }
 
-// The near runs.  Along a row, u and v are monotone in p (see the
-// top of this file), so the pixels where u (or v) lies in [lower, upper)
-// form one run, and a pixel on the far side of a limit implies the same of
-// every pixel beyond it.  The plain loop blends only pixels with u in
-// [1, srcW + 2) and v in [1, srcH + 2), or on the four border lines (u in
-// [1, 2) or [srcW + 1, srcW + 2), v in [1, 2) or [srcH + 1, srcH + 2)):
-// five runs at most.  Every other pixel of the row is the background pixel
-// itself, written without being classified.
+// The near runs.  Along a row, u and v are monotone in p (see the top of
+// this file), so the pixels where u (or v) lies in [lower, upper) form one
+// run, and a pixel on the far side of a limit implies the same of every
+// pixel beyond it.  For a source of srcW >= 0 x srcH >= 0 pixels the edge
+// classification blends only pixels with u in [1, srcW + 2) and v in
+// [1, srcH + 2), or on the four border lines (u in [1, 2) or
+// [srcW + 1, srcW + 2), v in [1, 2) or [srcH + 1, srcH + 2)): five runs at
+// most, whose limits RotateRowNear takes from the classification's own
+// (RotateGeometry::edge).  Every other pixel of the row is the background
+// pixel itself, written without being classified.
 
 // True when x(p) lies beyond [lower, upper) on the side that pixels below
 // the run in p (`belowRun`) or above it take, given the slope's sign: then
 // so does every pixel further from the run.
-bool RotateBeyondRun(double slope, double offset, double lower, double upper, double cp, int32_t p,
-                     bool belowRun) {
-  const double x = RotateLinePosition(slope, offset, cp, p);
-  return (slope > 0.0) == belowRun ? x < lower : x >= upper;
+bool RotateBeyondRun(const RotateGeometry& g, RotateRow row, const RotateLine& line, double lower,
+                     double upper, int32_t p, bool belowRun) {
+  const double x = RotateLinePosition(g, row, line, p);
+  return (line.slope > 0.0) == belowRun ? x < lower : x >= upper;
 }
 
 // How many pixels the estimated ends of a run are widened by before they
@@ -208,12 +301,12 @@ constexpr int32_t kNearMargin = 2;
 
 // Pixels *from down to *to of [low, high] hold every pixel p of it with
 // lower <= x(p) < upper (none when *from < *to).  The ends are estimated in
-// real arithmetic, widened, then checked with the plain loop's own steps;
-// false when the check fails (or anything is not a number).
-bool RotateNearRun(double slope, double offset, double lower, double upper, double cp, int32_t low,
-                   int32_t high, int32_t* from, int32_t* to) {
-  if (slope == 0.0) {  // the same x all along the row
-    const double x = RotateLinePosition(slope, offset, cp, low);
+// real arithmetic, widened, then checked with the per-pixel step's own
+// positions; false when the check fails (or anything is not a number).
+bool RotateNearRun(const RotateGeometry& g, RotateRow row, const RotateLine& line, double lower,
+                   double upper, int32_t low, int32_t high, int32_t* from, int32_t* to) {
+  if (line.slope == 0.0) {  // the same x all along the row
+    const double x = RotateLinePosition(g, row, line, low);
     if (x >= lower && x < upper) {
       *from = high;
       *to = low;
@@ -223,8 +316,8 @@ bool RotateNearRun(double slope, double offset, double lower, double upper, doub
     *to = low;
     return x < lower || x >= upper;
   }
-  double start = cp + (lower - offset) / slope;
-  double end = cp + (upper - offset) / slope;
+  double start = g.cp + (lower - line.offset) / line.slope;
+  double end = g.cp + (upper - line.offset) / line.slope;
   if (start > end) std::swap(start, end);
   if (!(start > -1e9 && end < 1e9)) return false;
   const double first = std::ceil(end) + kNearMargin;
@@ -237,11 +330,9 @@ bool RotateNearRun(double slope, double offset, double lower, double upper, doub
                          : last > double(high) + 1.0 ? high + 1
                                                      : int32_t(last);
   const int32_t below = bottom - 1 < high ? bottom - 1 : high;
-  if (below >= low && !RotateBeyondRun(slope, offset, lower, upper, cp, below, true)) return false;
+  if (below >= low && !RotateBeyondRun(g, row, line, lower, upper, below, true)) return false;
   const int32_t above = top + 1 > low ? top + 1 : low;
-  if (above <= high && !RotateBeyondRun(slope, offset, lower, upper, cp, above, false)) {
-    return false;
-  }
+  if (above <= high && !RotateBeyondRun(g, row, line, lower, upper, above, false)) return false;
   *from = top;
   *to = bottom;
   return true;
@@ -255,16 +346,14 @@ void RotateSpan(int level, const RotateGeometry& g, RotateRow row, int32_t first
   if (level >= kLevelSse2) return RotateSpanSse2(g, row, first, count, out);
 #endif
   (void)level;
-  RotateRunPlain(g, row, first, count, out);
+  RotateSpanPlain(g, row, first, count, out);
 }
 
 void RotateEdgeRun(int level, const RotateGeometry& g, RotateRow row, int32_t first, int32_t count,
                    uint8_t* out) {
 #if PT_ROTATE_X86
-  if (g.srcW >= 0 && g.srcH >= 0) {
-    if (level >= kLevelAvx2) return RotateEdgeRunAvx2(g, row, first, count, out);
-    if (level >= kLevelSse2) return RotateEdgeRunSse2(g, row, first, count, out);
-  }
+  if (level >= kLevelAvx2) return RotateEdgeRunAvx2(g, row, first, count, out);
+  if (level >= kLevelSse2) return RotateEdgeRunSse2(g, row, first, count, out);
 #endif
   (void)level;
   RotateRunPlain(g, row, first, count, out);
@@ -316,26 +405,29 @@ void RotateRowNear(const RotateGeometry& g, int32_t dpW, RotateRowRuns* r) {
   r->nearKnown = false;
   r->nearCount = 0;
   if (g.srcW < 0 || g.srcH < 0) return;
-  const double width = double(g.srcW), height = double(g.srcH);
-  const double uOffset = -r->row.ru, vOffset = r->row.rv;
+  const RotateEdgeLimits<double>& e = g.edge;
+  const RotateLine uLine = RotateLineOf(g, r->row, false);
+  const RotateLine vLine = RotateLineOf(g, r->row, true);
   const int32_t high = dpW - 1;
   int32_t from[kNearRuns + 1], to[kNearRuns + 1];
   struct Limits {
-    double slope, offset, lower, upper;
+    const RotateLine& line;
+    double lower, upper;
   };
+  // For sizes >= 0 the far border line lies beyond the first one, and the
+  // pixels near the source on one axis run from the first line's lower
+  // limit to the far line's upper one.
   const Limits limits[kNearRuns + 1] = {
-      {g.cosT, uOffset, 1.0, width + 2.0},  // u near the source
-      {g.cosT, uOffset, 1.0, 2.0},          // the four border lines
-      {g.cosT, uOffset, width + 1.0, width + 2.0},
-      {g.sinT, vOffset, 1.0, 2.0},
-      {g.sinT, vOffset, height + 1.0, height + 2.0},
-      {g.sinT, vOffset, 1.0, height + 2.0},  // v near the source
+      {uLine, e.uLineLow[0], e.uLineHigh[1]},  // u near the source
+      {uLine, e.uLineLow[0], e.uLineHigh[0]},  // the four border lines
+      {uLine, e.uLineLow[1], e.uLineHigh[1]},
+      {vLine, e.vLineLow[0], e.vLineHigh[0]},
+      {vLine, e.vLineLow[1], e.vLineHigh[1]},
+      {vLine, e.vLineLow[0], e.vLineHigh[1]},  // v near the source
   };
   for (int i = 0; i <= kNearRuns; ++i) {
     const Limits& l = limits[i];
-    if (!RotateNearRun(l.slope, l.offset, l.lower, l.upper, g.cp, 0, high, &from[i], &to[i])) {
-      return;
-    }
+    if (!RotateNearRun(g, r->row, l.line, l.lower, l.upper, 0, high, &from[i], &to[i])) return;
   }
   // Near in both: where the two runs overlap.
   if (from[kNearRuns] < from[0]) from[0] = from[kNearRuns];
@@ -434,9 +526,12 @@ void RotateTileShape(int32_t* bandRows, int32_t* tileColumns) {
   *tileColumns = kRotateTileColumns;
 }
 
-void RotatePixels(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT, int32_t srcW,
-                  int32_t srcH, int32_t dpW, int32_t dpH, double rCx, double rCy, double Angle,
-                  const uint8_t background[3]) {
+namespace {
+
+// The work of RotatePixels, under its pin of MXCSR.
+PT_FP_WORK void RotatePixelsWork(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT,
+                                 int32_t srcW, int32_t srcH, int32_t dpW, int32_t dpH, double rCx,
+                                 double rCy, double Angle, const uint8_t background[3]) {
   if (dpW <= 0 || dpH <= 0) return;
   RotateGeometry g;
   AngleSinCos(Angle, &g.sinT, &g.cosT);
@@ -445,6 +540,7 @@ void RotatePixels(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT
   g.srcH = srcH;
   g.sourceStride = DibStride24(srcW);
   g.background = background;
+  RotateEdgeLimitsSet(srcW, srcH, &g.edge);
   for (int i = 0; i < 48; i += 3) std::memcpy(g.backgroundRun + i, background, 3);
 
   // As in the plain loop: the centre in the destination's rotation frame
@@ -505,4 +601,18 @@ void RotatePixels(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT
     }
   }
   // Row padding is left zero, as DibCreate made it.
+}
+
+}  // namespace
+
+PT_FP_WORK void RotatePixels(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT,
+                             int32_t srcW, int32_t srcH, int32_t dpW, int32_t dpH, double rCx,
+                             double rCy, double Angle, const uint8_t background[3]) {
+#if PT_FP_PIN_SSE
+  const uint32_t callerSse = FpPinSse();
+  RotatePixelsWork(source, dest, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle, background);
+  FpRestoreSse(callerSse);
+#else
+  RotatePixelsWork(source, dest, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle, background);
+#endif
 }

@@ -1,16 +1,19 @@
 // The parts of the fast rotation that its files share: the records every
-// row of a call uses, the plain loop's per-pixel step, the lane formulas
-// written once for every lane width, and the kernels of each instruction
-// set (rotate_sse2.cpp, rotate_avx2.cpp).  Internal to transform/: not
-// part of the rotation's interface.
+// row of a call uses, the one per-pixel step (RotateAnyPixel), the formulas
+// of a pixel written once for every lane width, the one edge
+// classification, and the kernels of each instruction set (rotate_sse2.cpp,
+// rotate_avx2.cpp).  Internal to transform/: not part of the rotation's
+// interface.
 //
-// The lane formulas are templates over the lane type (RotateDoubles2 for two
-// SSE2 lanes, RotateDoubles4 for four AVX2 lanes: the register types
-// __m128d and __m256d without their aliasing attribute, which a template
-// argument cannot carry) in the compiler's generic vector arithmetic, always inlined: inside an
-// AVX2 function they become AVX2 code, inside any other SSE2 code, and no copy of them is ever
-// compiled for AVX2 alone.  The AVX2 kernels carry their instruction set on each function (target
-// attributes), never on a whole file, for the same reason: a helper they share with the SSE2 code,
+// The formulas are templates over the lane type: double for the one pixel
+// of RotateAnyPixel, RotateDoubles2 for two SSE2 lanes, RotateDoubles4 for
+// four AVX2 lanes (the register types __m128d and __m256d without their
+// aliasing attribute, which a template argument cannot carry), in the
+// compiler's generic vector arithmetic and always inlined: inside an AVX2
+// function they become AVX2 code, inside any other SSE2 code, and no copy
+// of them is ever compiled for AVX2 alone.  The AVX2 kernels carry their
+// instruction set on each function (target attributes), never on a whole
+// file, for the same reason: a helper they share with the SSE2 code,
 // inlined or not, stays SSE2 code.
 #ifndef PT_ROTATE_FAST_H
 #define PT_ROTATE_FAST_H
@@ -28,6 +31,17 @@
 #define PT_ROTATE_X86 0
 #endif
 
+#define PT_ROTATE_LANES __attribute__((always_inline)) inline
+
+// The limits of the edge classification for one source size (see
+// RotateEdgeBlended), as doubles or in every lane.
+template <typename V>
+struct RotateEdgeLimits {
+  V splitLow, splitHigh;  // the split's range, open on both sides
+  V uInnerLow, uInnerHigh, vInnerLow, vInnerHigh;
+  V uLineLow[2], uLineHigh[2], vLineLow[2], vLineHigh[2];
+};
+
 // What every row of one call shares.
 struct RotateGeometry {
   const uint8_t* source;
@@ -38,6 +52,8 @@ struct RotateGeometry {
   const uint8_t* background;
   // The background pixel 16 times over, for runs of background pixels.
   uint8_t backgroundRun[48];
+  // The edge classification's limits for srcW x srcH (RotateEdgeLimitsSet).
+  RotateEdgeLimits<double> edge;
   // Offset of the pixel m = -2, n = -2 (outside the source) from the start
   // of the source rows, (srcH + 1) x stride + 3 x (srcW + 1): pixel N00 of a
   // position split into iu, iv begins iv x stride + 3 x iu bytes before it.
@@ -56,29 +72,15 @@ struct RotateRow {
   double ru, rv;
 };
 
-// One pixel by the plain loop's steps: any position, border blends and the
-// background included.  Writes the pixel's three bytes at `out`.
-void RotateAnyPixel(const RotateGeometry& g, RotateRow row, int32_t p, uint8_t* out);
-
-// The pixels p = first down to first - count + 1 by RotateAnyPixel.
-void RotateRunPlain(const RotateGeometry& g, RotateRow row, int32_t first, int32_t count,
-                    uint8_t* out);
-
-#if PT_ROTATE_X86
-
-typedef double RotateDoubles2 __attribute__((vector_size(16)));
-typedef double RotateDoubles4 __attribute__((vector_size(32)));
-
-#define PT_ROTATE_LANES __attribute__((always_inline)) inline
-
-// Every lane of a register of doubles set to x.
+// Every lane of a register of doubles set to x (for one double, x itself).
 template <typename V>
 PT_ROTATE_LANES void RotateBroadcast(double x, V* lanes) {
   *lanes = V{} + x;
 }
+PT_ROTATE_LANES void RotateBroadcast(double x, double* lane) { *lane = x; }
 
-// The lanes' positions, operation by operation as the plain loop forms
-// them: dp = p - cp, u = dp cos - ru, v = dp sin + rv.
+// The positions, operation by operation: dp = p - cp, u = dp cos - ru,
+// v = dp sin + rv (products first, then the sums).
 template <typename V>
 struct RotateLaneTerms {
   V cosT, sinT, ru, rv, cp;
@@ -101,9 +103,8 @@ PT_ROTATE_LANES void RotateLanePositions(const RotateLaneTerms<V>& k, const V& p
   *v = dp * k.sinT + k.rv;
 }
 
-// The bilinear weights of the lanes, operation by operation as the plain
-// loop forms them: gu = 1 - fu, gv = 1 - fv, then w00 = gu gv, w10 = fu gv,
-// w01 = gu fv, w11 = fu fv.
+// The bilinear weights: gu = 1 - fu, gv = 1 - fv, then w00 = gu gv,
+// w10 = fu gv, w01 = gu fv, w11 = fu fv.
 template <typename V>
 struct RotateLaneWeights {
   V w00, w10, w01, w11;
@@ -119,8 +120,8 @@ PT_ROTATE_LANES void RotateLaneWeightsFor(const V& fu, const V& fv, RotateLaneWe
   w->w11 = fu * fv;
 }
 
-// One channel's blend of the four neighbours' samples, summed in the plain
-// loop's order: N10 w10 + N00 w00 + N01 w01 + N11 w11 (not yet truncated).
+// One channel's blend of the four neighbours' samples, summed in this
+// order: N10 w10 + N00 w00 + N01 w01 + N11 w11 (not yet truncated).
 // Results go out through pointers, as in every helper here: a vector return
 // value would take the ABI of the file, not of the AVX2 caller.
 template <typename V>
@@ -133,45 +134,60 @@ PT_ROTATE_LANES void RotateLaneBlend(const RotateLaneWeights<V>& w, const V& n00
   *sum = total;
 }
 
-// The edge runs' classification.  With m = trunc(u) - 2 and n = trunc(v) - 2,
-// the plain loop blends a pixel whose split succeeds (both parts inside the
-// 32-bit range) and for which m is -1 or srcW - 1 (u in [1, 2) or
-// [srcW + 1, srcW + 2)), or n is -1 or srcH - 1 (v in [1, 2) or
-// [srcH + 1, srcH + 2)), or both m in [-1, srcW - 1] and n in [-1, srcH - 1]
-// (u in [1, srcW + 2) and v in [1, srcH + 2)): exact comparisons of the very
-// doubles u and v with whole numbers (the limits hold for srcW >= 0 and
-// srcH >= 0; other sizes take the plain run).  Every comparison is false
-// for a lane that is not a number, as the split is.
-template <typename V>
-struct RotateEdgeLimits {
-  V splitLow, splitHigh, one, two, widthPlus1, widthPlus2, heightPlus1, heightPlus2;
-};
+// The edge classification, the one test of which pixels are blended, for
+// one pixel (RotateAnyPixel) and for the lanes of the edge runs alike.  With
+// m = trunc(u) - 2 and n = trunc(v) - 2, a pixel is blended when its split
+// succeeds (u and v inside the 32-bit range) and m is -1 or srcW - 1, or n
+// is -1 or srcH - 1, or 0 <= m < srcW - 1 and 0 <= n < srcH - 1.  Each of
+// these is an exact comparison of the very doubles u and v with limits:
+// trunc(x) = c holds for x in [c, c + 1) when c >= 1, in (-1, 1) when
+// c = 0 and in (c - 1, c] when c < 0, written as [low, high) with the
+// double just above an open lower end or a closed upper one; 2 <= trunc(x)
+// < size + 1 holds for x in [2, size + 1).  So the limits hold for every
+// size, negative ones included.  Every comparison is false for a position
+// that is not a number, as the split is.
+void RotateEdgeLimitsSet(int32_t srcW, int32_t srcH, RotateEdgeLimits<double>* k);
 
 template <typename V>
 PT_ROTATE_LANES void RotateEdgeLimitsFor(const RotateGeometry& g, RotateEdgeLimits<V>* k) {
-  RotateBroadcast(-2147483649.0, &k->splitLow);
-  RotateBroadcast(2147483648.0, &k->splitHigh);
-  RotateBroadcast(1.0, &k->one);
-  RotateBroadcast(2.0, &k->two);
-  RotateBroadcast(double(g.srcW) + 1.0, &k->widthPlus1);
-  RotateBroadcast(double(g.srcW) + 2.0, &k->widthPlus2);
-  RotateBroadcast(double(g.srcH) + 1.0, &k->heightPlus1);
-  RotateBroadcast(double(g.srcH) + 2.0, &k->heightPlus2);
+  const RotateEdgeLimits<double>& e = g.edge;
+  RotateBroadcast(e.splitLow, &k->splitLow);
+  RotateBroadcast(e.splitHigh, &k->splitHigh);
+  RotateBroadcast(e.uInnerLow, &k->uInnerLow);
+  RotateBroadcast(e.uInnerHigh, &k->uInnerHigh);
+  RotateBroadcast(e.vInnerLow, &k->vInnerLow);
+  RotateBroadcast(e.vInnerHigh, &k->vInnerHigh);
+  for (int i = 0; i < 2; ++i) {
+    RotateBroadcast(e.uLineLow[i], &k->uLineLow[i]);
+    RotateBroadcast(e.uLineHigh[i], &k->uLineHigh[i]);
+    RotateBroadcast(e.vLineLow[i], &k->vLineLow[i]);
+    RotateBroadcast(e.vLineHigh[i], &k->vLineHigh[i]);
+  }
 }
 
-// All bits set in the lanes the plain loop blends, none in the others.
-template <typename V>
+// True (for one double) or all bits set (in lanes) where the pixel is
+// blended; false or no bit set elsewhere.
+template <typename V, typename Mask>
 PT_ROTATE_LANES void RotateEdgeBlended(const RotateEdgeLimits<V>& k, const V& u, const V& v,
-                                       V* blended) {
+                                       Mask* blended) {
   const auto splits = (u > k.splitLow) & (u < k.splitHigh) & (v > k.splitLow) & (v < k.splitHigh);
-  const auto uNear = (u >= k.one) & (u < k.widthPlus2);
-  const auto vNear = (v >= k.one) & (v < k.heightPlus2);
-  const auto uLine = uNear & ((u < k.two) | (u >= k.widthPlus1));
-  const auto vLine = vNear & ((v < k.two) | (v >= k.heightPlus1));
-  *blended = (V)(splits & ((uNear & vNear) | uLine | vLine));
+  const auto inner =
+      (u >= k.uInnerLow) & (u < k.uInnerHigh) & (v >= k.vInnerLow) & (v < k.vInnerHigh);
+  const auto uLine =
+      ((u >= k.uLineLow[0]) & (u < k.uLineHigh[0])) | ((u >= k.uLineLow[1]) & (u < k.uLineHigh[1]));
+  const auto vLine =
+      ((v >= k.vLineLow[0]) & (v < k.vLineHigh[0])) | ((v >= k.vLineLow[1]) & (v < k.vLineHigh[1]));
+  *blended = (Mask)(splits & (inner | uLine | vLine));
 }
 
-#undef PT_ROTATE_LANES
+// The per-pixel step: pixel p of a row at any position, border blends and
+// the background included.  Writes the pixel's three bytes at `out`.
+void RotateAnyPixel(const RotateGeometry& g, RotateRow row, int32_t p, uint8_t* out);
+
+#if PT_ROTATE_X86
+
+typedef double RotateDoubles2 __attribute__((vector_size(16)));
+typedef double RotateDoubles4 __attribute__((vector_size(32)));
 
 // Asks for the source line at `at` + `step`.  A hint only: nothing is read
 // (a prefetch never faults, even outside the source), and the bytes do not
@@ -185,7 +201,7 @@ __attribute__((always_inline)) inline void RotatePrefetch(const uint8_t* at, int
 
 // The kernels: `count` pixels from p = first downwards, written from `out`
 // on.  A span holds only pixels with 1 <= m < srcW - 1 and 0 <= n < srcH - 1;
-// an edge run any pixels, for srcW >= 0 and srcH >= 0.
+// an edge run any pixels.
 void RotateSpanSse2(const RotateGeometry& g, RotateRow row, int32_t first, int32_t count,
                     uint8_t* out);
 void RotateEdgeRunSse2(const RotateGeometry& g, RotateRow row, int32_t first, int32_t count,
@@ -197,5 +213,7 @@ void RotateEdgeRunAvx2(const RotateGeometry& g, RotateRow row, int32_t first, in
                        uint8_t* out);
 
 #endif  // PT_ROTATE_X86
+
+#undef PT_ROTATE_LANES
 
 #endif
