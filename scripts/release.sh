@@ -34,6 +34,9 @@ while IFS=$'\t' read -r entry source; do
   mkdir -p "$(dirname "$target")"
   if [[ $entry == *.txt ]]; then
     sed 's/\r$//; s/$/\r/' "$source" >"$target"
+  elif [[ $entry == explorer/*.html ]]; then
+    # The checkout's page links to the guide's source; the zip has its HTML.
+    sed 's|href="\.\./guide\.md"|href="../guide.html"|g' "$source" >"$target"
   else
     cp "$source" "$target"
   fi
