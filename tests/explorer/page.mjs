@@ -290,6 +290,15 @@ try {
     check(now.current && !now.copyOff && now.line === now.fields && now.line === fit30,
           `${id} set right again: the line is current and says the fields`, JSON.stringify(now));
   }
+  // The arrow keys step a field as a number field's would.
+  await page.focus('#rCx');
+  await page.keyboard.press('ArrowUp');
+  await page.focus('#dpW');
+  await page.keyboard.press('ArrowDown');
+  check((await code(page)) === 'p = pic.vor_Rotate(30, 74, 66.5, 13, 26, 145, 132, &cFFFFFF)',
+        'ArrowUp in rCx adds 0.5, ArrowDown in dpW takes 1', await code(page));
+  await page.click('#recipe-fit');
+
   // A recipe whose inputs are not valid, or whose result is no argument,
   // leaves the line as it was and says why.
   for (const [inputs, recipe, words] of [
