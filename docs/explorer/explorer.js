@@ -438,7 +438,8 @@
   // Whether the code line and the picture are what the fields say.
   const isCurrent = () => state.method !== 'vor_Rotate' || state.problems.length === 0;
 
-  const megabytes = (bytes) => bytes >= 1e9 ? `${(bytes / 1e9).toFixed(1)} GB` : `${Math.ceil(bytes / 1e6)} MB`;
+  const megabytes = (bytes) => bytes >= 1e9 ? `${(bytes / 1e9).toFixed(1)} GB` :
+    bytes >= 1e7 ? `${Math.ceil(bytes / 1e6)} MB` : `${(Math.ceil(bytes / 1e5) / 10).toFixed(1)} MB`;
 
   // Runs the call; gives what to say and the picture to show (or null).
   function runCall() {
