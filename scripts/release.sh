@@ -32,14 +32,7 @@ list=$(pt_release_list)
 while IFS=$'\t' read -r entry source; do
   target=build/release/$name/$entry
   mkdir -p "$(dirname "$target")"
-  if [[ $entry == *.txt ]]; then
-    sed 's/\r$//; s/$/\r/' "$source" >"$target"
-  elif [[ $entry == explorer/*.html ]]; then
-    # The checkout's page links to the guide's source; the zip has its HTML.
-    sed 's|href="\.\./guide\.md"|href="../guide.html"|g' "$source" >"$target"
-  else
-    cp "$source" "$target"
-  fi
+  pt_release_copy "$entry" "$source" >"$target"
 done <<<"$list"
 
 find "build/release/$name" -type d -exec chmod 755 {} +
