@@ -14,6 +14,7 @@
 #include "fp_model.h"
 #include "rotate_pixel.h"
 #include "trans_error.h"
+#include "x87_sincos.h"
 
 namespace {
 
@@ -59,6 +60,11 @@ void AngleSinCos(double angle, double* sine, double* cosine) {
                        : "m"(callerEnvironment)
                        : "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)",
                          "st(7)");
+#elif defined(__wasm__)
+  // No x87 here: its fsincos, as the DLL's runtime runs it, in doubles, so
+  // that the explorer's module turns pictures as the DLL does.
+  (void)kSinCosControlWord;
+  X87SinCos(t, sine, cosine);
 #else
   (void)kSinCosControlWord;
   *sine = std::sin(t);

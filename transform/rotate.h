@@ -79,7 +79,8 @@ void RotateTileShape(int32_t* bandRows, int32_t* tileColumns);
 // On i686 the library's x87 code runs under the control word 0x037F (64-bit
 // precision, round to nearest, all exceptions masked: what a mingw program
 // starts with); the caller's x87 environment is restored afterwards, and
-// MXCSR is not changed.
+// MXCSR is not changed.  On WebAssembly, with no x87, X87SinCos gives what
+// that code gives (x87_sincos.h).
 void AngleSinCos(double angle, double* sine, double* cosine);
 
 // One blended pixel.  `samples` holds the four neighbours' bytes, 3 each in

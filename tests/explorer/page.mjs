@@ -209,9 +209,23 @@ try {
   for (const [id, value] of Object.entries(fields)) await setField(page, id, value);
   check((await code(page)) === 'p = pic.vor_Rotate(200, 72.5, 60.5, 12, 20, 144, 120, &c3366CC)',
         'each field reaches the code line', await code(page));
-  comparePixels(await shownPixels(page), readBmp(join(outDir, 'native-fields.bmp')),
+  const shownFields = await shownPixels(page);
+  comparePixels(shownFields, readBmp(join(outDir, 'native-fields.bmp')),
                 'arguments typed into the fields: pixels equal the native build\'s');
+  comparePixels(shownFields, readBmp(join(outDir, 'dll-fields.bmp')),
+                'arguments typed into the fields: pixels equal the DLL\'s under Wine');
   await setField(page, 'Bgc', '&cFFFFFF');
+
+  // Against the DLL: multiples of 90 degrees, where the x87's sine and
+  // cosine differ from other libraries', and -331 degrees, where a module
+  // with the C library's sine gives 735 other bytes.
+  for (const [name, angle, recipe] of [['middle90', 90, 'middle'], ['middle-270', -270, 'middle'],
+                                       ['fit180', 180, 'fit'], ['fit-331', -331, 'fit']]) {
+    await setField(page, 'Angle', angle);
+    await page.click(`#recipe-${recipe}`);
+    comparePixels(await shownPixels(page), readBmp(join(outDir, `dll-${name}.bmp`)),
+                  `${recipe} at ${angle} degrees: pixels equal the DLL's under Wine`);
+  }
 
   // Each recipe button against the guide's worked examples.
   const examples = guideRecipeExamples();

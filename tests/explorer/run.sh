@@ -2,7 +2,8 @@
 # The rotation explorer's tests, run by scripts/test.sh after the native,
 # wasm and win32 trees are built (and with its Wine server running):
 #  1. the WebAssembly module against the native build's rotation corpus,
-#     under Node;
+#     and its sine and cosine against the DLL's (the Win32 build's
+#     angle_bits under Wine), under Node;
 #  2. the committed docs/explorer/explorer-data.js equals a fresh one;
 #  3. the page in Debian's Chromium (playwright-core from npm, installed
 #     here by npm ci), against pictures from the native build and from the
@@ -16,6 +17,11 @@ rm -rf "$work"; mkdir -p "$work"
 
 echo "-- the WebAssembly module over the rotation corpus, under Node"
 node tests/explorer/corpus.mjs "$module" build/native/rotate_corpus.bin
+
+echo "-- the module's sine and cosine against the DLL's, the Win32 build's under Wine"
+wine build/win32/tests/angle_bits.exe "$work/angles.bin" </dev/null >"$work/angle_bits.log" 2>&1 ||
+  { cat "$work/angle_bits.log"; exit 1; }
+node tests/explorer/angles.mjs "$module" "$work/angles.bin"
 
 echo "-- docs/explorer/explorer-data.js against a fresh build"
 node tools/explorer/embed.mjs "$module" docs/sample.png "$work/explorer-data.js"
@@ -37,6 +43,10 @@ expected=(
   "fit30 30 73.5 66.5 13 26 146 132 0xFFFFFF"
   "fields 200 72.5 60.5 12 20 144 120 0x3366CC"
   "huge 1e308 61.5 41.5 1 1 122 82 0xFFFFFF"
+  "middle90 90 60.5 40.5 0 0 120 80 0xFFFFFF"
+  "middle-270 -270 60.5 40.5 0 0 120 80 0xFFFFFF"
+  "fit180 180 62.5 42.5 2 2 124 84 0xFFFFFF"
+  "fit-331 -331 73.5 66.5 13 26 146 132 0xFFFFFF"
 )
 pthost() {
   wine build/win32/host/pthost.exe "$@" </dev/null 2>&1 | tr -d '\r'
@@ -47,7 +57,7 @@ for line in "${expected[@]}"; do
   build/native/tests/explorer_rotate "$work/sample.ppm" $args "$work/native-$name.ppm"
   convert "$work/native-$name.ppm" -type truecolor BMP3:"$work/native-$name.bmp"
 done
-for line in "${expected[0]}" "${expected[2]}"; do
+for line in "${expected[@]}"; do
   read -r name args <<<"$line"
   # shellcheck disable=SC2086
   pthost run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" vor_Rotate $args \
