@@ -86,16 +86,14 @@ void SeriesSinCos(Double2 x, Double2* sine, Double2* cosine) {
 }
 
 // v rounded to a 64-bit significand, then to a double, each to nearest
-// even.  v.hi is a multiple of the 64-bit ulp, so only v.lo is rounded;
-// where v lies just below a power of two that is v.hi, the ulp is the
-// binade's below.
+// even.  v.hi is a multiple of the 64-bit ulp, so only v.lo is rounded.
+// Where v lies just below a power of two that is v.hi, its 64-bit ulp is
+// half the one taken here, but either way the double is v.hi: v is at
+// least half-way to the double below.
 double RoundExtendedThenDouble(Double2 v) {
   if (v.hi == 0.0) return v.hi;
   int exponent;
   std::frexp(v.hi, &exponent);  // |hi| in [2^(exponent-1), 2^exponent)
-  if (std::fabs(v.hi) == std::ldexp(1.0, exponent - 1) && v.lo != 0.0 && (v.lo < 0) != (v.hi < 0)) {
-    --exponent;
-  }
   const double ulp = std::ldexp(1.0, exponent - 64);
   return v.hi + std::nearbyint(v.lo / ulp) * ulp;
 }
