@@ -2,7 +2,7 @@
 // processor's own fsincos, run as mingw's sincos runs it (the DLL's sine and
 // cosine), under the control word the DLL pins: whole degrees and multiples
 // of 90 degrees bit for bit, and millions of other angles, near and far,
-// with at most 1 in 100,000 a bit apart (measured here: about 3 in a
+// with at most 1 in 100,000 a bit apart (measured here: about 6 in a
 // million).  Only where the processor is x86.
 #include "x87_sincos.h"
 

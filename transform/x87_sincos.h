@@ -10,10 +10,10 @@
 // to 66 bits, as the processor does; sine and cosine of what remains are
 // summed as double-doubles, rounded to 64 bits (the x87's extended result)
 // and then to a double.  Measured against the instruction itself, on one
-// processor: every whole degree from -360 to 360 and all but about 3 in a
-// million other angles give the same bits (tests/x87_sincos_test.cpp); the
-// rest differ in the last bit, where the processor's own result lies within
-// a hair of a rounding boundary.
+// processor: every whole degree from -360 to 360, every multiple of 90
+// degrees tried and all but about 6 in a million other angles give the same
+// bits (tests/x87_sincos_test.cpp); the rest differ in the last bit, where
+// the processor's own result lies within a hair of a rounding boundary.
 #ifndef PT_X87_SINCOS_H
 #define PT_X87_SINCOS_H
 

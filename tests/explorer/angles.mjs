@@ -2,7 +2,7 @@
 // the Win32 build's angle_bits writes under Wine (format there).  Whole
 // degrees and multiples of 90 degrees must agree bit for bit, and of the
 // other angles at most 1 in 10,000 may be a bit apart (the module models
-// the processor's fsincos; measured against the instruction, about 3 in a
+// the processor's fsincos; measured against the instruction, about 6 in a
 // million differ: tests/x87_sincos_test.cpp).
 //   node tests/explorer/angles.mjs MODULE.wasm ANGLES.bin
 import { readFileSync } from 'node:fs';
