@@ -342,14 +342,18 @@
 
   // ---------------------------------------------------------------- dial
 
+  // The dial shows the Angle field's value, or while that is not valid the
+  // last valid one.
   function showDial() {
-    const radians = (state.args.Angle % 360) * Math.PI / 180;
+    const typed = parseField('Angle', $('Angle').value);
+    const angle = typed.reason ? state.args.Angle : typed.value;
+    const radians = (angle % 360) * Math.PI / 180;
     const x = 34 * Math.sin(radians), y = -34 * Math.cos(radians);
     $('hand').setAttribute('x2', x.toFixed(2));
     $('hand').setAttribute('y2', y.toFixed(2));
     $('knob').setAttribute('cx', x.toFixed(2));
     $('knob').setAttribute('cy', y.toFixed(2));
-    $('dial').setAttribute('aria-valuenow', String(state.args.Angle));
+    $('dial').setAttribute('aria-valuenow', String(angle));
   }
 
   // The dial writes the Angle field, as typing does.

@@ -304,6 +304,21 @@ try {
     check(now.current && !now.copyOff && now.line === now.fields && now.line === fit30,
           `${id} set right again: the line is current and says the fields`, JSON.stringify(now));
   }
+  // The dial writes the Angle field as typing does: while another field is
+  // not valid the page stays not current, and the dial shows the field.
+  const dial = await page.locator('#dial').boundingBox();
+  await page.mouse.click(dial.x + dial.width - 4, dial.y + dial.height / 2);
+  check((await code(page)).startsWith('p = pic.vor_Rotate(90, ') && await page.inputValue('#Angle') === '90',
+        'a click on the dial\'s right: Angle 90 in the field and the line', await code(page));
+  await typeField(page, 'spL', 'x');
+  await page.mouse.click(dial.x + dial.width / 2, dial.y + 4);
+  now = await lineState(page);
+  check(await page.inputValue('#Angle') === '0' && !now.current &&
+        await page.locator('#dial').getAttribute('aria-valuenow') === '0',
+        'with spL not valid, the dial sets Angle 0: the field and the dial, the line not current', JSON.stringify(now));
+  await typeField(page, 'spL', '13');
+  await setField(page, 'Angle', 30);
+
   // The arrow keys step a field as a number field's would.
   await page.focus('#rCx');
   await page.keyboard.press('ArrowUp');
