@@ -35,11 +35,7 @@ list=$(pt_release_list)
 while IFS=$'\t' read -r entry source; do
   target=$stage/$name/$entry
   mkdir -p "$(dirname "$target")"
-  if [[ $entry == *.txt ]]; then
-    sed 's/\r$//; s/$/\r/' "$source" >"$target"
-  else
-    cp "$source" "$target"
-  fi
+  pt_release_copy "$entry" "$source" >"$target"
 done <<<"$list"
 
 find "$stage/$name" -type d -exec chmod 755 {} +

@@ -4,7 +4,7 @@
 # folder; SOURCE a path from the top of the tree (out/release/ holds what
 # release.sh makes).  A NAME ending in "/" is a folder that takes every
 # file SOURCE names (a pattern, or a folder and all below it).  Text files
-# (*.txt) get Windows line ends in the zip.
+# (*.txt) get Windows line ends in the zip (pt_release_copy).
 pt_release_files=(
   "PictureTransforms.dll  build/win32/plugin/PictureTransforms.dll"
   "pthost.exe             build/win32/host/pthost.exe"
@@ -15,6 +15,18 @@ pt_release_files=(
   "guide/                 docs/guide/*.png"
   "explorer/              docs/explorer"
 )
+
+# pt_release_copy NAME SOURCE: prints the zip's file NAME, made from SOURCE:
+# a text file (*.txt) with Windows line ends, an explorer page with its link
+# to the guide's source pointed at the zip's guide.html, anything else as it
+# is.
+pt_release_copy() {
+  case $1 in
+    *.txt) sed 's/\r$//; s/$/\r/' "$2" ;;
+    explorer/*.html) sed 's|href="\.\./guide\.md"|href="../guide.html"|g' "$2" ;;
+    *) cat "$2" ;;
+  esac
+}
 
 # pt_release_list: prints "NAME<TAB>SOURCE" for every file of the zip, its
 # folders' patterns expanded (run from the top of the tree).

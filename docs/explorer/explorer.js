@@ -2,7 +2,10 @@
 // plug-in's pixel core (the WebAssembly module in explorer-data.js, made
 // from transform/ by scripts/explorer.sh).  It holds one picture, the eight
 // arguments of vor_Rotate and the view; every change runs the call again
-// and shows the result, the code line and the error value.
+// and shows the result, the code line and the error value.  The fields are
+// what the code line says: while one of them holds no valid value, the
+// line and the picture are those of the last valid arguments and are marked
+// as not current.
 'use strict';
 (function () {
   // The page's own size limit, for the picture and the new picture: what a
@@ -17,17 +20,28 @@
   const kZooms = [0.125, 0.25, 0.5, 1, 2, 3, 4, 6, 8, 12, 16];
   const kRotationPi = 3.141592654;  // the plug-in's value, as the guide's recipes use it
   const kTransFailed = -108;
+  // The largest side the host's rectangles carry: a bigger new picture is
+  // the host's to build or to turn down.
+  const kHostSide = 32767;
 
   const $ = (id) => document.getElementById(id);
   const stride24 = (width) => 3 * width + (width & 3);
-  const rowBytesFit32 = (width, height) => 40 + stride24(width) * height <= 0xFFFFFFFF;
+  // Whether the plug-in makes a block of width x height (both 0 or more):
+  // it refuses a row whose bit count does not fit 32 bits and a block whose
+  // size (a 40-byte header and the rows) does not.
+  const blockSizeFits = (width, height) =>
+    stride24(width) <= 0x1FFFFFFF && 40 + stride24(width) * height <= 0xFFFFFFFF;
+  // Whether the plug-in's product of the angle with its pi overflows: its
+  // sine and cosine are then not numbers and every pixel is background.
+  const angleOverflows = (angle) => !Number.isFinite(angle * kRotationPi);
 
   let pt = null;  // the module's exports
   const state = {
     picture: null,  // {width, height, name}
     args: { Angle: 30, rCx: 1, rCy: 1, spL: 0, spT: 0, dpW: 1, dpH: 1, Bgc: 0xFFFFFF },
     method: 'vor_Rotate',  // or one of the lossless methods
-    mode: -1,              // its mode for pt_transform
+    lossless: -1,          // that method's index in the module's table
+    problems: [],          // the fields that hold no valid value: {name, reason}
     zoom: 3,
     shown: null,           // {width, height} of the picture on the canvases, or null
   };
@@ -124,7 +138,7 @@
       setPicture(image, name);
       $('notice').textContent = '';
       $('picture-info').textContent = `pic: ${name}, ${image.width} × ${image.height} pixels`;
-      applyRecipe('fit');
+      if (!applyRecipe('fit')) render();
     } catch (error) {
       $('notice').textContent = `Cannot open ${name}: ${error.message}.`;
     }
@@ -132,18 +146,40 @@
 
   // ---------------------------------------------------------------- recipes
 
-  // The guide's four recipes (docs/guide.md, "Recipes"), for the current
-  // picture and angle.
+  // The recipes' own inputs: a whole number each, or a reason.
+  function recipeInput(id) {
+    const parsed = parseNumber($(id).value, 'integer');
+    markField($(id), parsed.reason);
+    return parsed;
+  }
+
+  // The guide's four recipes ("Recipes"), for the current picture, the
+  // angle and colour in the fields and the recipes' inputs: the eight
+  // arguments, or {problem} when an input the recipe needs is not valid.
   function recipeArguments(name) {
     const w = state.picture.width, h = state.picture.height;
-    const a = state.args.Angle;
-    const bgc = state.args.Bgc;
-    const number = (id) => Math.trunc(Number($(id).value) || 0);
+    const needed = name === 'offset' ? ['Bgc'] : ['Angle', 'Bgc'];
+    const inputs = { pixel: ['pixel-x', 'pixel-y'], offset: ['offset-x', 'offset-y', 'offset-cw', 'offset-ch'] }[name] || [];
+    const values = {};
+    const bad = [];
+    for (const field of needed) {
+      const parsed = parseField(field, $(field).value);
+      if (parsed.reason) bad.push(field); else values[field] = parsed.value;
+    }
+    for (const id of inputs) {
+      const parsed = recipeInput(id);
+      if (parsed.reason) bad.push(id); else values[id] = parsed.value;
+    }
+    if (bad.length) return { problem: `"${name}" needs a valid ${bad.join(', ')}` };
+    const a = values.Angle, bgc = values.Bgc;
     switch (name) {
       case 'middle':
         return { Angle: a, rCx: (w + 1) / 2, rCy: (h + 1) / 2, spL: 0, spT: 0, dpW: w, dpH: h, Bgc: bgc };
       case 'fit': {
-        const t = a * kRotationPi / 180;
+        // Where the angle's product with the plug-in's pi overflows, every
+        // pixel is background whatever the size: fit then gives the size
+        // it gives at angle 0, the picture and a margin.
+        const t = angleOverflows(a) ? 0 : a * kRotationPi / 180;
         const bw = Math.abs(w * Math.cos(t)) + Math.abs(h * Math.sin(t));
         const bh = Math.abs(w * Math.sin(t)) + Math.abs(h * Math.cos(t));
         const dw = w + 2 * Math.ceil((bw - w) / 2 + 1);
@@ -152,106 +188,178 @@
                  spT: Math.trunc((dh - h) / 2), dpW: dw, dpH: dh, Bgc: bgc };
       }
       case 'pixel': {
-        const x = number('pixel-x'), y = number('pixel-y');
+        const x = values['pixel-x'], y = values['pixel-y'];
         return { Angle: a, rCx: x + 1, rCy: h - y, spL: 0, spT: 0, dpW: w, dpH: h, Bgc: bgc };
       }
       default: {  // offset
-        const x = number('offset-x'), y = number('offset-y');
-        const cw = number('offset-cw'), ch = number('offset-ch');
+        const x = values['offset-x'], y = values['offset-y'];
+        const cw = values['offset-cw'], ch = values['offset-ch'];
         return { Angle: 0, rCx: 1, rCy: 1, spL: cw - w - x, spT: y, dpW: cw, dpH: ch, Bgc: bgc };
       }
     }
   }
 
+  // Puts the recipe's arguments into the fields and runs the call; says why
+  // not when an input is not valid or an argument would not be one.
   function applyRecipe(name) {
-    state.args = recipeArguments(name);
+    const args = recipeArguments(name);
+    let problem = args.problem;
+    for (const field of kFieldNames) {
+      if (problem) break;
+      const reason = valueProblem(field, args[field]);
+      if (reason) problem = `"${name}" gives ${field} = ${args[field]}: ${reason}`;
+    }
+    if (problem) {
+      $('notice').textContent = `${problem}.`;
+      return false;
+    }
+    $('notice').textContent = '';
+    state.args = args;
     state.method = 'vor_Rotate';
-    state.zoom = bestZoom(state.args.dpW, state.args.dpH);
+    state.zoom = bestZoom(args.dpW, args.dpH);
     showArguments();
     render();
+    return true;
   }
 
   // ---------------------------------------------------------------- fields
 
   const kDoubleFields = ['Angle', 'rCx', 'rCy'];
   const kIntegerFields = ['spL', 'spT', 'dpW', 'dpH'];
+  const kFieldNames = [...kDoubleFields, ...kIntegerFields, 'Bgc'];
+  // The arrow keys' step in each number field.
+  const kSteps = { Angle: 1, rCx: 0.5, rCy: 0.5, spL: 1, spT: 1, dpW: 1, dpH: 1 };
 
-  // A field's exact value, or null when it holds none the plug-in takes.
-  function parseField(name, text) {
-    if (text.trim() === '') return null;
-    const value = Number(text);
-    if (!Number.isFinite(value)) return null;
-    if (kIntegerFields.includes(name) &&
-        (!Number.isInteger(value) || value < -2147483648 || value > 2147483647)) {
-      return null;
+  // A decimal number as REALbasic writes one: a sign, digits with at most
+  // one point, an exponent.  Nothing else (no comma, no hex, no spaces
+  // inside, no Infinity).
+  const kDecimal = /^[+-]?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?$/i;
+
+  // The value of a number field's text: {value} (an exact double, or a
+  // whole number in the Integer range), or {reason} in words.
+  function parseNumber(text, kind) {
+    const trimmed = text.trim();
+    if (trimmed === '') return { reason: 'empty' };
+    if (!kDecimal.test(trimmed)) return { reason: 'not a number (write it as 12.5, -3 or 1e6)' };
+    const value = Number(trimmed);
+    if (!Number.isFinite(value)) return { reason: 'beyond a Double\'s range (about ±1.8e308)' };
+    if (value === 0 && /[1-9]/.test(trimmed.split(/e/i)[0])) return { reason: 'too small for a Double: it would be 0' };
+    if (kind === 'integer') {
+      if (!Number.isInteger(value)) return { reason: 'not a whole number' };
+      if (value < -2147483648 || value > 2147483647) return { reason: 'beyond an Integer (-2147483648 to 2147483647)' };
     }
-    return value + 0;  // no negative zero
+    return { value: value + 0 };  // no negative zero
   }
 
   function parseColor(text) {
     const match = /^\s*(?:&c|&h|#|0x)?([0-9a-f]{6})\s*$/i.exec(text);
-    return match ? parseInt(match[1], 16) : null;
+    return match ? { value: parseInt(match[1], 16) } : { reason: 'not a colour (write it as &cRRGGBB)' };
+  }
+
+  const parseField = (name, text) =>
+    name === 'Bgc' ? parseColor(text) : parseNumber(text, kIntegerFields.includes(name) ? 'integer' : 'double');
+
+  // Why a value is not one the field takes, or null.
+  function valueProblem(name, value) {
+    if (name === 'Bgc') return Number.isInteger(value) && value >= 0 && value <= 0xFFFFFF ? null : 'not a colour';
+    if (typeof value !== 'number') return 'not a number';
+    return parseField(name, String(value)).reason || null;
   }
 
   const hex6 = (value) => value.toString(16).toUpperCase().padStart(6, '0');
 
-  function showArguments() {
-    for (const name of [...kDoubleFields, ...kIntegerFields]) {
-      const field = $(name);
-      if (parseField(name, field.value) !== state.args[name]) field.value = String(state.args[name]);
-      field.classList.remove('invalid');
+  // Marks a field as holding no valid value (reason) or as valid (null).
+  function markField(field, reason) {
+    field.classList.toggle('invalid', Boolean(reason));
+    field.setAttribute('aria-invalid', reason ? 'true' : 'false');
+    field.title = reason ? `Not valid: ${reason}` : '';
+  }
+
+  // Every field's value: {args} when all are valid, and the problems.
+  function readFields() {
+    const args = {}, problems = [];
+    for (const name of kFieldNames) {
+      const parsed = parseField(name, $(name).value);
+      markField($(name), parsed.reason);
+      if (parsed.reason) problems.push({ name, reason: parsed.reason }); else args[name] = parsed.value;
     }
-    if (parseColor($('Bgc').value) !== state.args.Bgc) $('Bgc').value = `&c${hex6(state.args.Bgc)}`;
-    $('Bgc').classList.remove('invalid');
+    return { args: problems.length ? null : args, problems };
+  }
+
+  // Writes the arguments into the fields (a field already holding the
+  // value keeps its text).
+  function showArguments() {
+    for (const name of kFieldNames) {
+      const field = $(name);
+      if (parseField(name, field.value).value !== state.args[name]) {
+        field.value = name === 'Bgc' ? `&c${hex6(state.args.Bgc)}` : String(state.args[name]);
+      }
+      markField(field, null);
+    }
+    state.problems = [];
     $('Bgc-picker').value = `#${hex6(state.args.Bgc).toLowerCase()}`;
     showDial();
   }
 
-  function setArgument(name, value) {
-    state.args[name] = value;
+  // After a field changed: the call takes the fields' values when every one
+  // is valid; else the line and the picture stay, marked as not current.
+  function fieldsChanged() {
     state.method = 'vor_Rotate';
-    if (name === 'dpW' || name === 'dpH') state.zoom = fittingZoom(state.zoom);
+    const { args, problems } = readFields();
+    state.problems = problems;
+    if (args) {
+      const resized = args.dpW !== state.args.dpW || args.dpH !== state.args.dpH;
+      state.args = args;
+      if (resized) state.zoom = fittingZoom(state.zoom);
+      $('Bgc-picker').value = `#${hex6(args.Bgc).toLowerCase()}`;
+    }
+    showDial();
     render();
   }
 
   function bindFields() {
-    for (const name of [...kDoubleFields, ...kIntegerFields]) {
+    for (const name of kFieldNames) {
       const field = $(name);
-      field.addEventListener('input', () => {
-        const value = parseField(name, field.value);
-        field.classList.toggle('invalid', value === null);
-        if (value !== null) {
-          setArgument(name, value);
-          if (name === 'Angle') showDial();
-        }
+      field.addEventListener('input', fieldsChanged);
+      if (name === 'Bgc') continue;
+      field.addEventListener('keydown', (event) => {
+        const change = { ArrowUp: 1, ArrowDown: -1 }[event.key];
+        const parsed = parseField(name, field.value);
+        if (!change || parsed.reason) return;
+        event.preventDefault();
+        field.value = String(parsed.value + change * kSteps[name] * (event.shiftKey ? 10 : 1));
+        fieldsChanged();
       });
     }
-    $('Bgc').addEventListener('input', () => {
-      const value = parseColor($('Bgc').value);
-      $('Bgc').classList.toggle('invalid', value === null);
-      if (value !== null) {
-        $('Bgc-picker').value = `#${hex6(value).toLowerCase()}`;
-        setArgument('Bgc', value);
-      }
-    });
     $('Bgc-picker').addEventListener('input', () => {
-      const value = parseInt($('Bgc-picker').value.slice(1), 16);
-      $('Bgc').value = `&c${hex6(value)}`;
-      $('Bgc').classList.remove('invalid');
-      setArgument('Bgc', value);
+      $('Bgc').value = `&c${$('Bgc-picker').value.slice(1).toUpperCase()}`;
+      fieldsChanged();
     });
+    for (const input of document.querySelectorAll('.recipes input')) {
+      input.addEventListener('input', () => markField(input, parseNumber(input.value, 'integer').reason));
+    }
   }
 
   // ---------------------------------------------------------------- dial
 
+  // The dial shows the Angle field's value, or while that is not valid the
+  // last valid one.
   function showDial() {
-    const radians = (state.args.Angle % 360) * Math.PI / 180;
+    const typed = parseField('Angle', $('Angle').value);
+    const angle = typed.reason ? state.args.Angle : typed.value;
+    const radians = (angle % 360) * Math.PI / 180;
     const x = 34 * Math.sin(radians), y = -34 * Math.cos(radians);
     $('hand').setAttribute('x2', x.toFixed(2));
     $('hand').setAttribute('y2', y.toFixed(2));
     $('knob').setAttribute('cx', x.toFixed(2));
     $('knob').setAttribute('cy', y.toFixed(2));
-    $('dial').setAttribute('aria-valuenow', String(state.args.Angle));
+    $('dial').setAttribute('aria-valuenow', String(angle));
+  }
+
+  // The dial writes the Angle field, as typing does.
+  function setAngle(degrees) {
+    $('Angle').value = String(degrees + 0);
+    fieldsChanged();
   }
 
   function bindDial() {
@@ -271,10 +379,7 @@
       const step = event.shiftKey ? 15 : 1;
       let degrees = Math.round(Math.atan2(dx, -dy) * 180 / Math.PI / step) * step;
       if (degrees <= -180) degrees += 360;
-      state.args.Angle = degrees + 0;
-      state.method = 'vor_Rotate';
-      showArguments();
-      render();
+      setAngle(degrees);
     };
     dial.addEventListener('pointerdown', (event) => {
       dial.setPointerCapture(event.pointerId);
@@ -287,10 +392,8 @@
       const change = { ArrowRight: 1, ArrowUp: 1, ArrowLeft: -1, ArrowDown: -1 }[event.key];
       if (!change) return;
       event.preventDefault();
-      state.args.Angle = state.args.Angle + change * (event.shiftKey ? 15 : 1);
-      state.method = 'vor_Rotate';
-      showArguments();
-      render();
+      const typed = parseField('Angle', $('Angle').value);
+      setAngle((typed.reason ? state.args.Angle : typed.value) + change * (event.shiftKey ? 15 : 1));
     });
   }
 
@@ -336,17 +439,21 @@
            `${realbasicNumber(a.rCy)}, ${a.spL}, ${a.spT}, ${a.dpW}, ${a.dpH}, &c${hex6(a.Bgc)})`;
   }
 
-  const megabytes = (bytes) => bytes >= 1e9 ? `${(bytes / 1e9).toFixed(1)} GB` : `${Math.ceil(bytes / 1e6)} MB`;
+  // Whether the code line and the picture are what the fields say.
+  const isCurrent = () => state.method !== 'vor_Rotate' || state.problems.length === 0;
+
+  const megabytes = (bytes) => bytes >= 1e9 ? `${(bytes / 1e9).toFixed(1)} GB` :
+    bytes >= 1e7 ? `${Math.ceil(bytes / 1e6)} MB` : `${(Math.ceil(bytes / 1e5) / 10).toFixed(1)} MB`;
 
   // Runs the call; gives what to say and the picture to show (or null).
   function runCall() {
     if (state.method !== 'vor_Rotate') {
-      pt.pt_transform(state.mode);
+      pt.pt_lossless(state.lossless);
       return { image: resultImage(), error: pt.pt_error() };
     }
     const a = state.args;
     const bytes = 40 + stride24(Math.max(a.dpW, 0)) * Math.max(a.dpH, 0);
-    if (a.dpW >= 0 && a.dpH >= 0 && rowBytesFit32(a.dpW, a.dpH) &&
+    if (a.dpW >= 0 && a.dpH >= 0 && blockSizeFits(a.dpW, a.dpH) &&
         (a.dpW > kLimitSide || a.dpH > kLimitSide || a.dpW * a.dpH > kLimitPixels)) {
       return { beyondLimit: true, bytes };
     }
@@ -359,12 +466,19 @@
     const a = state.args;
     if (state.method !== 'vor_Rotate') return 'there is no memory for the new picture';
     if (a.dpW < 0 || a.dpH < 0) return 'the new picture cannot be made: its width or height is below 0';
-    if (!rowBytesFit32(a.dpW, a.dpH)) {
+    if (!blockSizeFits(a.dpW, a.dpH)) {
       return `the new picture cannot be made: ${a.dpW} × ${a.dpH} pixels need ${megabytes(outcome.bytes)}, ` +
-             'more than a 32-bit Windows program can hold';
+             'more than the plug-in\'s size limit (a picture\'s block must stay below 4 GB, ' +
+             'the most a 32-bit size can count)';
     }
     return 'there is no memory for the new picture';
   }
+
+  // What happens to a new picture with a side over the host's largest.
+  const hostSide = (width, height) => width <= kHostSide && height <= kHostSide ? '' :
+    ` A side over ${kHostSide} is then the host's to take or turn down: the substitute host pthost ` +
+    'builds no picture that large, so there the call gives Nil and vor_GetImageTransError stays 0; ' +
+    'whether REALbasic builds one is REALbasic\'s.';
 
   function render() {
     if (!pt || !state.picture) return;
@@ -373,24 +487,46 @@
     const status = $('status');
     status.classList.remove('nil');
     let image = null;
+    const a = state.args;
+    const rotation = state.method === 'vor_Rotate';
     if (outcome.beyondLimit) {
-      const a = state.args;
       status.textContent = `Not shown: ${a.dpW} × ${a.dpH} is beyond this page's limit (below). ` +
-        `In REALbasic the call gives the new picture when the program finds ${megabytes(outcome.bytes)} for it, ` +
-        `else Nil with vor_GetImageTransError ${kTransFailed}.`;
+        `In REALbasic the plug-in makes the new picture's block (${megabytes(outcome.bytes)}) when the ` +
+        `program has the memory for it, else the call gives Nil with vor_GetImageTransError ${kTransFailed}.` +
+        hostSide(a.dpW, a.dpH);
     } else if (!outcome.image) {
       status.classList.add('nil');
       status.textContent = `p is Nil; vor_GetImageTransError ${outcome.error}: ${nilReason(outcome)}.`;
     } else if (outcome.image.empty) {
-      status.textContent = `An empty picture, ${outcome.image.width} × ${outcome.image.height}; ` +
-        `vor_GetImageTransError ${outcome.error}. REALbasic may turn it down: the call then gives Nil ` +
-        'and the error value stays 0.';
+      status.textContent = `An empty picture, ${outcome.image.width} × ${outcome.image.height}: the plug-in ` +
+        `makes its block, vor_GetImageTransError ${outcome.error}. The host may turn it down: pthost builds ` +
+        'no picture without pixels, so there the call gives Nil and the error value stays 0; REALbasic may ' +
+        'do the same.';
     } else {
       image = outcome.image;
       status.textContent = `New picture ${image.width} × ${image.height} pixels; ` +
-        `vor_GetImageTransError ${outcome.error}.`;
+        `vor_GetImageTransError ${outcome.error}.` +
+        (rotation && angleOverflows(a.Angle) ? ' The angle times 3.141592654 overflows a Double: the ' +
+          'sine and cosine are not numbers, so every pixel is the background colour.' : '');
     }
     draw(image);
+    showCurrency();
+  }
+
+  // Marks the code line and the picture as not current while a field
+  // holds no valid value; Copy is then off.
+  function showCurrency() {
+    const current = isCurrent();
+    document.body.dataset.current = current ? 'yes' : 'no';
+    $('copy').disabled = !current;
+    $('stale').hidden = current;
+    $('stale').textContent = current ? '' :
+      'Not current: the line and the picture are those of the last valid arguments, until every ' +
+      `field holds a valid value. ${state.problems.map((p) => `${p.name}: ${p.reason}`).join('; ')}.`;
+    const handles = Boolean(current && state.shown && state.method === 'vor_Rotate');
+    // display, not the hidden property: the marker is an <svg> element.
+    $('marker').style.display = handles ? '' : 'none';
+    $('corner').style.display = handles ? '' : 'none';
   }
 
   // ---------------------------------------------------------------- views
@@ -398,7 +534,6 @@
   function draw(image) {
     const actual = $('actual'), zoomed = $('zoomed');
     const rotation = state.method === 'vor_Rotate';
-    $('marker').hidden = $('corner').hidden = !(image && rotation);
     state.shown = image ? { width: image.width, height: image.height } : null;
     if (!image) {
       actual.width = actual.height = 1;
@@ -438,6 +573,7 @@
     const cx = a.rCx - 1, cy = a.dpH - a.rCy;
     const t = a.Angle * kRotationPi / 180, c = Math.cos(t), s = Math.sin(t);
     const corners = [[left, top], [left + w, top], [left + w, top + h], [left, top + h]];
+    const turned = Number.isFinite(c) && Number.isFinite(s);  // else no pixel of the picture shows
     context.save();
     context.lineWidth = 1;
     context.setLineDash([4, 4]);
@@ -454,7 +590,7 @@
       context[i ? 'lineTo' : 'moveTo'](onCanvas(cx + dx * c - dy * s, zoom), onCanvas(cy + dx * s + dy * c, zoom));
     });
     context.closePath();
-    context.stroke();
+    if (turned) context.stroke();
     context.restore();
 
     const canvas = $('zoomed');
@@ -472,11 +608,12 @@
   // ---------------------------------------------------------------- drags
 
   // A drag of `element`: `change(start, dx, dy)` gets the arguments at the
-  // start and the distance dragged in pixels of the new picture.
+  // start and the distance dragged in pixels of the new picture.  Only a
+  // current picture of vor_Rotate is dragged.
   function bindDrag(element, accepts, change) {
     let drag = null;
     element.addEventListener('pointerdown', (event) => {
-      if (state.method !== 'vor_Rotate' || !state.shown || !accepts(event)) return;
+      if (state.method !== 'vor_Rotate' || !isCurrent() || !state.shown || !accepts(event)) return;
       event.preventDefault();
       event.stopPropagation();
       element.setPointerCapture(event.pointerId);
@@ -516,13 +653,6 @@
     for (const name of ['middle', 'fit', 'pixel', 'offset']) {
       $(`recipe-${name}`).addEventListener('click', () => applyRecipe(name));
     }
-    for (const button of document.querySelectorAll('.lossless button')) {
-      button.addEventListener('click', () => {
-        state.method = button.dataset.method;
-        state.mode = Number(button.dataset.mode);
-        render();
-      });
-    }
     $('zoom').addEventListener('change', () => {
       state.zoom = Number($('zoom').value);
       render();
@@ -535,6 +665,7 @@
       $('file').value = '';
     });
     $('copy').addEventListener('click', async () => {
+      if (!isCurrent()) return;
       const text = $('code').textContent;
       try {
         await navigator.clipboard.writeText(text);
@@ -550,9 +681,29 @@
     });
   }
 
+  // One button for each lossless method of the module's table.
+  function makeLosslessButtons() {
+    const row = $('lossless');
+    const memory = new Uint8Array(pt.memory.buffer);
+    for (let index = 0; index < pt.pt_lossless_count(); ++index) {
+      const at = pt.pt_lossless_name(index);
+      const name = new TextDecoder().decode(memory.subarray(at, memory.indexOf(0, at)));
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.dataset.method = name;
+      button.textContent = name;
+      button.addEventListener('click', () => {
+        state.method = name;
+        state.lossless = index;
+        render();
+      });
+      row.append(button);
+    }
+  }
+
   function openSample() {
     const blob = new Blob([bytesFromBase64(PT_EXPLORER_DATA.sample)], { type: 'image/png' });
-    return openPicture(blob, 'the sample picture (docs/sample.png)');
+    return openPicture(blob, 'the sample picture');
   }
 
   async function start() {
@@ -560,12 +711,14 @@
     bindDial();
     bindDrags();
     bindButtons();
+    showArguments();
     try {
       await loadModule();
     } catch (error) {
       $('status').textContent = `The pixel core did not load: ${error.message}.`;
       return;
     }
+    makeLosslessButtons();
     await openSample();
     document.body.dataset.ready = 'yes';
   }

@@ -3,13 +3,20 @@
 // arguments through the page's controls and compares the 1:1 canvas with
 // pictures made outside the browser, checks the REALbasic line, each recipe
 // button against the guide's worked examples, the drags, the lossless
-// buttons and what the page says for calls the plug-in refuses.
+// buttons and what the page says for calls the plug-in refuses; that the
+// code line is never one the fields do not say (a field without a valid
+// value marks the line and the picture as not current), the centre marker
+// after a lossless method, and "fit" at angles whose product with the
+// plug-in's pi overflows.
 //   node tests/explorer/page.mjs ROOT OUT_DIR
-// OUT_DIR holds sample.bmp (docs/sample.png as a 24-bit file) and the
+// OUT_DIR holds sample.bmp (docs/sample.png as a 24-bit file), the
 // expected results: native-*.bmp from the native build, dll-*.bmp from the
-// DLL under Wine (scripts: tests/explorer/run.sh).
-import { readFileSync } from 'node:fs';
+// DLL under Wine, and pthost's own words: pthost-info.txt (what the DLL
+// registers) and pthost-wide.txt (a call for a picture 40000 wide)
+// (scripts: tests/explorer/run.sh).
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { openPage, pageUrl } from './browser.mjs';
 
 const [root, outDir] = process.argv.slice(2);
@@ -103,6 +110,44 @@ async function setField(page, id, value) {
   await page.fill(`#${id}`, String(value));
 }
 
+// Types a text into a field one key at a time, as a user does, so that
+// every prefix of it passes through the field.
+async function typeField(page, id, text) {
+  await page.fill(`#${id}`, '');
+  await page.locator(`#${id}`).pressSequentially(text);
+}
+
+// The code line that the fields say, by this test's own reading of them
+// (a decimal number, an Integer, &cRRGGBB), or null when one of them says
+// none.
+async function lineOfFields(page) {
+  const texts = await page.evaluate(() =>
+    Object.fromEntries(['Angle', 'rCx', 'rCy', 'spL', 'spT', 'dpW', 'dpH', 'Bgc'].map(
+      (id) => [id, document.getElementById(id).value])));
+  const number = (text, integer) => {
+    if (!/^\s*[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?\s*$/i.test(text)) return null;
+    const value = Number(text);
+    if (!Number.isFinite(value) || (value === 0 && /[1-9]/.test(text.split(/e/i)[0]))) return null;
+    if (integer && !(Number.isInteger(value) && value >= -(2 ** 31) && value < 2 ** 31)) return null;
+    return String(value + 0).replace('e+', 'e');
+  };
+  const parts = ['Angle', 'rCx', 'rCy'].map((id) => number(texts[id], false))
+    .concat(['spL', 'spT', 'dpW', 'dpH'].map((id) => number(texts[id], true)));
+  const colour = /^\s*(&c|&h|#|0x)?([0-9a-f]{6})\s*$/i.exec(texts.Bgc);
+  if (parts.includes(null) || !colour) return null;
+  return `p = pic.vor_Rotate(${parts.join(', ')}, &c${colour[2].toUpperCase()})`;
+}
+
+// The page's promise: while it says the line is current, the line is what
+// the fields say and Copy is on; while it is not, Copy is off and it says
+// why.
+async function lineState(page) {
+  const current = await page.evaluate(() => document.body.dataset.current);
+  const copyOff = await page.locator('#copy').isDisabled();
+  const stale = await page.locator('#stale').isVisible() ? await page.locator('#stale').textContent() : '';
+  return { current: current === 'yes', copyOff, stale, line: await code(page), fields: await lineOfFields(page) };
+}
+
 // The worked examples of the guide's recipes: recipe, inputs, call.
 function guideRecipeExamples() {
   const guide = readFileSync(join(root, 'docs/guide.md'), 'utf8');
@@ -142,6 +187,8 @@ try {
   check(requests.length > 0 && requests.every((address) => address.startsWith('file:')),
         'the page loads only file:// addresses with the network off', requests.join(' '));
   check(requests.length === 3, 'the page loads itself and its two scripts, nothing else', requests.join(' '));
+  check((await code(page)) === 'p = pic.vor_Rotate(30, 73.5, 66.5, 13, 26, 146, 132, &cFFFFFF)' &&
+        (await lineState(page)).current, 'it opens with fit at 30 degrees, current', await code(page));
 
   // The guide's example, through the controls: another angle first, then
   // 30 and the "fit" button.
@@ -162,9 +209,23 @@ try {
   for (const [id, value] of Object.entries(fields)) await setField(page, id, value);
   check((await code(page)) === 'p = pic.vor_Rotate(200, 72.5, 60.5, 12, 20, 144, 120, &c3366CC)',
         'each field reaches the code line', await code(page));
-  comparePixels(await shownPixels(page), readBmp(join(outDir, 'native-fields.bmp')),
+  const shownFields = await shownPixels(page);
+  comparePixels(shownFields, readBmp(join(outDir, 'native-fields.bmp')),
                 'arguments typed into the fields: pixels equal the native build\'s');
+  comparePixels(shownFields, readBmp(join(outDir, 'dll-fields.bmp')),
+                'arguments typed into the fields: pixels equal the DLL\'s under Wine');
   await setField(page, 'Bgc', '&cFFFFFF');
+
+  // Against the DLL: multiples of 90 degrees, where the x87's sine and
+  // cosine differ from other libraries', and -331 degrees, where a module
+  // with the C library's sine gives 735 other bytes.
+  for (const [name, angle, recipe] of [['middle90', 90, 'middle'], ['middle-270', -270, 'middle'],
+                                       ['fit180', 180, 'fit'], ['fit-331', -331, 'fit']]) {
+    await setField(page, 'Angle', angle);
+    await page.click(`#recipe-${recipe}`);
+    comparePixels(await shownPixels(page), readBmp(join(outDir, `dll-${name}.bmp`)),
+                  `${recipe} at ${angle} degrees: pixels equal the DLL's under Wine`);
+  }
 
   // Each recipe button against the guide's worked examples.
   const examples = guideRecipeExamples();
@@ -209,6 +270,131 @@ try {
   check((await code(page)) === 'p = pic.vor_Rotate(30, 82, 70, 21, 30, 158, 137, &cFFFFFF)',
         'dragging the corner 48 right, 20 down: dpW + 12, dpH + 5', await code(page));
 
+  let now = await lineState(page);
+  check(now.current && now.line === now.fields, 'after the drags the line is what the fields say', JSON.stringify(now));
+
+  // Every argument that is not a valid value: marked at its field, the line
+  // and the picture marked as not current and Copy off, until the field is
+  // set right (typed one key at a time: "1e400" passes through "1e40").
+  const fit30Fields = { Angle: '30', rCx: '73.5', rCy: '66.5', spL: '13', spT: '26', dpW: '146', dpH: '132', Bgc: '&cFFFFFF' };
+  const invalidFields = [
+    ['Angle', '1e400', 'beyond a Double'],
+    ['Angle', '0x1E', 'not a number'],
+    ['Angle', '1e-400', 'too small'],
+    ['rCx', '', 'empty'],
+    ['rCy', '12,5', 'not a number'],
+    ['spL', '3e9', 'beyond an Integer'],
+    ['dpW', '2.5', 'not a whole number'],
+    ['Bgc', '&c12345', 'not a colour'],
+  ];
+  await setField(page, 'Angle', 30);
+  await page.click('#recipe-fit');
+  for (const [id, text, reason] of invalidFields) {
+    await typeField(page, id, text);
+    now = await lineState(page);
+    const marked = await page.locator(`#${id}`).evaluate((field) =>
+      field.classList.contains('invalid') && field.getAttribute('aria-invalid') === 'true');
+    const dimmed = await page.locator('.views').evaluate((views) => Number(getComputedStyle(views).opacity) < 1);
+    check(now.fields === null && marked && !now.current && now.copyOff && dimmed &&
+          now.stale.includes(`${id}: ${reason}`),
+          `${id} "${text}": marked at the field, line and picture not current, Copy off`,
+          JSON.stringify({ ...now, marked, dimmed }));
+    await typeField(page, id, fit30Fields[id]);
+    now = await lineState(page);
+    check(now.current && !now.copyOff && now.line === now.fields && now.line === fit30,
+          `${id} set right again: the line is current and says the fields`, JSON.stringify(now));
+  }
+  // The dial writes the Angle field as typing does: while another field is
+  // not valid the page stays not current, and the dial shows the field.
+  const dial = await page.locator('#dial').boundingBox();
+  await page.mouse.click(dial.x + dial.width - 4, dial.y + dial.height / 2);
+  check((await code(page)).startsWith('p = pic.vor_Rotate(90, ') && await page.inputValue('#Angle') === '90',
+        'a click on the dial\'s right: Angle 90 in the field and the line', await code(page));
+  await typeField(page, 'spL', 'x');
+  await page.mouse.click(dial.x + dial.width / 2, dial.y + 4);
+  now = await lineState(page);
+  check(await page.inputValue('#Angle') === '0' && !now.current &&
+        await page.locator('#dial').getAttribute('aria-valuenow') === '0',
+        'with spL not valid, the dial sets Angle 0: the field and the dial, the line not current', JSON.stringify(now));
+  await typeField(page, 'spL', '13');
+  await setField(page, 'Angle', 30);
+
+  // The arrow keys step a field as a number field's would.
+  await page.focus('#rCx');
+  await page.keyboard.press('ArrowUp');
+  await page.focus('#dpW');
+  await page.keyboard.press('ArrowDown');
+  check((await code(page)) === 'p = pic.vor_Rotate(30, 74, 66.5, 13, 26, 145, 132, &cFFFFFF)',
+        'ArrowUp in rCx adds 0.5, ArrowDown in dpW takes 1', await code(page));
+  await page.click('#recipe-fit');
+
+  // A recipe whose inputs are not valid, or whose result is no argument,
+  // leaves the line as it was and says why.
+  for (const [inputs, recipe, words] of [
+    [{ 'pixel-x': '9.5' }, 'pixel', ['pixel-x']],
+    [{ 'offset-x': '-2147483648', 'offset-cw': '2147483647' }, 'offset', ['spL', 'beyond an Integer']],
+  ]) {
+    for (const [id, value] of Object.entries(inputs)) await setField(page, id, value);
+    await page.click(`#recipe-${recipe}`);
+    const said = await page.locator('#notice').textContent();
+    now = await lineState(page);
+    check(words.every((word) => said.includes(word)) && now.current && now.line === fit30,
+          `recipe ${recipe} with ${JSON.stringify(inputs)}: refused, the line kept`, `${said} / ${now.line}`);
+  }
+  await setField(page, 'pixel-x', 96);
+  await setField(page, 'offset-x', 30);
+  await setField(page, 'offset-cw', 200);
+
+  // "fit" where the angle times 3.141592654 overflows (beyond about
+  // 5.72e307): every pixel is background, the size is the one at angle 0
+  // (the sample's 120 x 80 and a margin); just below, an ordinary fit.
+  const hugeFit = (angle) => `p = pic.vor_Rotate(${angle}, 61.5, 41.5, 1, 1, 122, 82, &cFFFFFF)`;
+  for (const [angle, line] of [['1e308', hugeFit('1e308')], ['-1e308', hugeFit('-1e308')],
+                               ['5.73e307', hugeFit('5.73e307')], ['5.72e307', null]]) {
+    await setField(page, 'Angle', angle);
+    await page.click('#recipe-fit');
+    now = await lineState(page);
+    check(now.current && now.line === now.fields && !now.line.includes('NaN') && (!line || now.line === line),
+          `fit at Angle ${angle}: ${line ? 'the size at angle 0' : 'no NaN, every field valid'}`, JSON.stringify(now));
+  }
+  await setField(page, 'Angle', '1e308');
+  await page.click('#recipe-fit');
+  const shownHuge = await shownPixels(page);
+  comparePixels(shownHuge, readBmp(join(outDir, 'dll-huge.bmp')), 'fit at 1e308: pixels equal the DLL\'s under Wine');
+  check(shownHuge.data.every((byte) => byte === 255) && (await status(page)).includes('overflows'),
+        'fit at 1e308: all background, and the page says why', await status(page));
+  await setField(page, 'dpW', 7);
+  await page.click('#use-sample');
+  await page.waitForFunction(() => document.getElementById('code').textContent.includes(', 122, 82, '));
+  now = await lineState(page);
+  check(now.current && now.line === hugeFit('1e308'), 'after that, "Sample picture" gives fit again', JSON.stringify(now));
+  await setField(page, 'Angle', 30);
+  await page.click('#recipe-fit');
+  check((await code(page)) === fit30, 'and fit at 30 is the guide\'s line again', await code(page));
+
+  // The lossless buttons: the methods the DLL registers that take no
+  // argument, in its order.
+  const registered = readFileSync(join(outDir, 'pthost-info.txt'), 'utf8').split('\n')
+    .map((line) => /^\s+(vor_\w+) as Picture\s*$/.exec(line)).filter(Boolean).map((match) => match[1]);
+  const buttons = await page.locator('.lossless button').allTextContents();
+  check(registered.length > 0 && buttons.join(' ') === registered.join(' '),
+        'a lossless button for each such method the DLL registers', `page: ${buttons}; DLL: ${registered}`);
+  // After each, no centre marker or corner lies over its result; a field
+  // brings vor_Rotate back, and the marker drags again.
+  const handles = async () => (await page.locator('#marker').isVisible()) || (await page.locator('#corner').isVisible());
+  check(await handles(), 'vor_Rotate: the centre marker and the corner are shown');
+  const covered = [];
+  for (const method of registered) {
+    await page.click(`button[data-method="${method}"]`);
+    if (await handles()) covered.push(method);
+  }
+  check(covered.length === 0, 'after a lossless method no centre marker or corner is shown', covered.join(' '));
+  await setField(page, 'Angle', 30);
+  await page.selectOption('#zoom', '4');
+  await drag(page, '#marker', 'centre', 40, -24);
+  check((await code(page)) === 'p = pic.vor_Rotate(30, 83.5, 72.5, 13, 26, 146, 132, &cFFFFFF)',
+        'back at vor_Rotate the marker drags: rCx + 10, rCy + 6', await code(page));
+
   // The lossless methods.
   await page.click('button[data-method="vor_Rotate90"]');
   check((await code(page)) === 'p = pic.vor_Rotate90', 'vor_Rotate90 button: the code line', await code(page));
@@ -217,31 +403,42 @@ try {
   check((await code(page)) === 'p = pic.vor_FlipH' && (await status(page)).includes('120 × 80'),
         'vor_FlipH button: the code line and size', `${await code(page)} / ${await status(page)}`);
 
-  // What the plug-in gives for sizes it refuses, and the page's limit.
+  // What the plug-in gives for sizes it refuses, the page's limit, and
+  // what is the host's: pthost builds no picture with a side over 32767.
+  const wide = readFileSync(join(outDir, 'pthost-wide.txt'), 'utf8');
+  check(wide.includes('vor_Rotate -> nil') && wide.includes('vor_GetImageTransError -> 0'),
+        'pthost: a new picture 40000 wide is Nil with 0', wide);
   const cases = [
     [-1, 80, ['Nil', '-108', 'below 0']],
-    [40000, 40000, ['Nil', '-108', 'more than a 32-bit']],
-    [5000, 5000, ['beyond this page\'s limit', '-108']],
-    [0, 80, ['empty picture', 'vor_GetImageTransError 0']],
+    [40000, 40000, ['Nil', '-108', 'size limit']],
+    [5000, 5000, ['beyond this page\'s limit', '-108'], ['pthost']],
+    [32767, 1, ['beyond this page\'s limit', 'makes the new picture\'s block'], ['pthost']],
+    [40000, 1, ['beyond this page\'s limit', 'makes the new picture\'s block', 'pthost', 'Nil', 'stays 0']],
+    [0, 80, ['empty picture', 'vor_GetImageTransError 0', 'pthost']],
   ];
   await page.click('#recipe-middle');
-  for (const [w, h, words] of cases) {
+  for (const [w, h, words, absent = []] of cases) {
     await setField(page, 'dpW', w);
     await setField(page, 'dpH', h);
     const said = await status(page);
-    check(words.every((word) => said.includes(word)), `dpW ${w}, dpH ${h}: the page says ${words.join(', ')}`, said);
+    check(words.every((word) => said.includes(word)) && !absent.some((word) => said.includes(word)),
+          `dpW ${w}, dpH ${h}: the page says ${words.join(', ')}${absent.length ? `, not ${absent.join(', ')}` : ''}`, said);
     check((await code(page)).includes(`, ${w}, ${h}, &cFFFFFF)`), `dpW ${w}, dpH ${h}: still in the code line`);
   }
 
-  // A picture of the user's own, opened through the file field: decoded
-  // without colour conversion (the "offset" recipe into a picture of its
-  // own size, at angle 0, gives it back unchanged); a file that is no
+  // A picture of the user's own, opened through the file field (a BMP, a
+  // PNG): decoded without colour conversion (the "offset" recipe into a
+  // picture of its own size, at angle 0, gives it back unchanged); a file that is no
   // picture gets a one-line reason and leaves the picture as it was.
-  await page.setInputFiles('#file', join(outDir, 'user.png'));
-  await page.waitForFunction(() => document.getElementById('picture-info').textContent.includes('user.png'));
   for (const [id, value] of [['offset-x', 0], ['offset-y', 0], ['offset-cw', 120], ['offset-ch', 80]]) {
     await setField(page, id, value);
   }
+  await page.setInputFiles('#file', join(outDir, 'sample.bmp'));
+  await page.waitForFunction(() => document.getElementById('picture-info').textContent.includes('sample.bmp'));
+  await page.click('#recipe-offset');
+  comparePixels(await shownPixels(page), sample, 'a BMP file of your own: its pixels, exactly as in the file');
+  await page.setInputFiles('#file', join(outDir, 'user.png'));
+  await page.waitForFunction(() => document.getElementById('picture-info').textContent.includes('user.png'));
   await page.click('#recipe-offset');
   check((await code(page)) === 'p = pic.vor_Rotate(0, 1, 1, 0, 0, 120, 80, &cFFFFFF)',
         'a picture of your own: the offset recipe for its size', await code(page));
@@ -252,6 +449,10 @@ try {
   check(/^Cannot open not-a-picture\.png: [^\n]+\.$/.test(notice) &&
         (await page.locator('#picture-info').textContent()).includes('user.png'),
         'a file that is no picture: a one-line reason, the picture kept', notice);
+
+  // The link to the guide leads to a file (the release links its HTML).
+  const guide = fileURLToPath(new URL(await page.locator('#guide-link').getAttribute('href'), pageUrl(root)));
+  check(existsSync(guide), 'the link to the guide leads to a file of the checkout', guide);
 
   check(problems.length === 0, 'no page errors', problems.join('\n'));
   check(requests.every((address) => address.startsWith('file:')), 'nothing but file:// asked for, to the end',

@@ -39,15 +39,30 @@ echo "not a picture" >"$work/not-a-picture.png"
 expected=(
   "fit30 30 73.5 66.5 13 26 146 132 0xFFFFFF"
   "fields 200 72.5 60.5 12 20 144 120 0x3366CC"
+  "huge 1e308 61.5 41.5 1 1 122 82 0xFFFFFF"
+  "middle90 90 60.5 40.5 0 0 120 80 0xFFFFFF"
+  "middle-270 -270 60.5 40.5 0 0 120 80 0xFFFFFF"
+  "fit180 180 62.5 42.5 2 2 124 84 0xFFFFFF"
+  "fit-331 -331 73.5 66.5 13 26 146 132 0xFFFFFF"
 )
+pthost() {
+  wine build/win32/host/pthost.exe "$@" </dev/null 2>&1 | tr -d '\r'
+}
 for line in "${expected[@]}"; do
   read -r name args <<<"$line"
   # shellcheck disable=SC2086
   build/native/tests/explorer_rotate "$work/sample.ppm" $args "$work/native-$name.ppm"
   convert "$work/native-$name.ppm" -type truecolor BMP3:"$work/native-$name.bmp"
 done
-read -r name args <<<"${expected[0]}"
-# shellcheck disable=SC2086
-wine build/win32/host/pthost.exe run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" \
-  vor_Rotate $args "$work/dll-$name.bmp" >"$work/pthost.log" 2>&1 || { cat "$work/pthost.log"; exit 1; }
+for line in "${expected[@]}"; do
+  read -r name args <<<"$line"
+  # shellcheck disable=SC2086
+  pthost run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" vor_Rotate $args \
+    "$work/dll-$name.bmp" >"$work/pthost.log" || { cat "$work/pthost.log"; exit 1; }
+done
+# What the DLL registers (the page's buttons), and what the substitute host
+# gives for a new picture wider than its rectangles carry.
+pthost info build/win32/plugin/PictureTransforms.dll >"$work/pthost-info.txt"
+pthost run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" vor_Rotate \
+  0 1 1 0 0 40000 1 0xFFFFFF "$work/wide.bmp" >"$work/pthost-wide.txt"
 node tests/explorer/page.mjs "$PT_ROOT" "$work"

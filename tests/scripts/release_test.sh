@@ -47,7 +47,7 @@ while IFS=$'\t' read -r entry source; do
     grep -q $'\r$' "$file" || problem "$entry has no Windows line ends"
     cmp -s <(tr -d '\r' <"$file") <(tr -d '\r' <"$source") || problem "$entry differs from $source"
   else
-    cmp -s "$file" "$source" || problem "$entry differs from $source"
+    cmp -s "$file" <(pt_release_copy "$entry" "$source") || problem "$entry differs from $source"
   fi
 done < <(pt_release_list)
 size=$(stat -c %s "$folder/PictureTransforms.dll")

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "dibutil.h"
 #include "orthogonal.h"
@@ -111,20 +112,47 @@ int32_t PtRotate(double Angle, double rCx, double rCy, int32_t spL, int32_t spT,
   return gResult.block ? 1 : 0;
 }
 
-// The lossless methods: `mode` 0 vor_FlipH, 1 vor_FlipV, 2 vor_Rotate90,
-// 3 vor_Rotate180, 4 vor_Rotate270.  1 when there is a new picture.
-PT_EXPORT(pt_transform) int32_t PtTransform(int32_t mode) {
+namespace {
+
+// The page's lossless methods, in the order of its buttons: each name the
+// plug-in registers for a mirror or a quarter turn, with its transform.
+// The page makes one button for each entry; its test checks the names
+// against the methods the DLL registers.
+struct LosslessMethod {
+  const char* name;
+  TransformMode mode;
+};
+constexpr LosslessMethod kLosslessMethods[] = {
+    {"vor_FlipH", kFlipHorizontal}, {"vor_FlipV", kFlipVertical},  {"vor_Rotate90", kRotate90},
+    {"vor_RotateRight", kRotate90}, {"vor_Rotate180", kRotate180}, {"vor_Rotate270", kRotate270},
+    {"vor_RotateLeft", kRotate270},
+};
+constexpr int32_t kLosslessCount = int32_t(std::size(kLosslessMethods));
+
+}  // namespace
+
+// The number of lossless methods, and the name of method `index` (0 to
+// count - 1) as a NUL-terminated string in the module's memory, or 0.
+PT_EXPORT(pt_lossless_count) int32_t PtLosslessCount() { return kLosslessCount; }
+PT_EXPORT(pt_lossless_name) const char* PtLosslessName(int32_t index) {
+  return index >= 0 && index < kLosslessCount ? kLosslessMethods[index].name : nullptr;
+}
+
+// Calls lossless method `index` on the picture: 1 when there is a new
+// picture, 0 for Nil (pt_error says why).
+PT_EXPORT(pt_lossless) int32_t PtLossless(int32_t index) {
   ResultRelease();
-  DibHandle source = gPicture.rows ? WorkingBlock() : nullptr;
+  DibHandle source =
+      gPicture.rows && index >= 0 && index < kLosslessCount ? WorkingBlock() : nullptr;
   if (!source) {
     gImageTransError = kTransFailed;
     return 0;
   }
+  const TransformMode mode = kLosslessMethods[index].mode;
   const bool turn = mode == kRotate90 || mode == kRotate270;
-  DibHandle dest =
-      mode == kFlipHorizontal || mode == kFlipVertical
-          ? FlipDib(source, gPicture.width, gPicture.height, TransformMode(mode))
-          : QuarterTurnDib(source, gPicture.width, gPicture.height, TransformMode(mode));
+  DibHandle dest = mode == kFlipHorizontal || mode == kFlipVertical
+                       ? FlipDib(source, gPicture.width, gPicture.height, mode)
+                       : QuarterTurnDib(source, gPicture.width, gPicture.height, mode);
   GlobalFree(source);
   ResultKeep(dest, turn ? gPicture.height : gPicture.width,
              turn ? gPicture.width : gPicture.height);
