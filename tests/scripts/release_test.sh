@@ -12,7 +12,8 @@
 #  - every shipped HTML page (the guide, the explorer), as Chromium leaves
 #    it after its scripts ran, links to and loads only files inside the
 #    unpacked folder that exist, and every fragment names an element of its
-#    page (tests/scripts/shipped_pages.py);
+#    page, and the text a reader sees names no path of the sources
+#    (tests/scripts/shipped_pages.py), nor do the zip's text files;
 #  - every line of the guide's command-prompt blocks runs as written in
 #    cmd.exe under Wine, in the unpacked folder (with a photo.jpg of the
 #    user's own beside it): each succeeds and none prints pthost's usage.
@@ -131,6 +132,15 @@ done
 python3 tests/scripts/shipped_pages.py links "$folder" "$doms" "${pages[@]}" ||
   problem "a shipped page links to what the zip lacks"
 grep -q 'href="explorer/index.html"' "$doms/guide.html" || problem "the guide has no link to the explorer"
+# What a reader sees names nothing of the sources: the pages' text and the
+# zip's text files.
+python3 tests/scripts/shipped_pages.py paths "$doms" "${pages[@]}" ||
+  problem "a shipped page names a path of the sources"
+for text in "$folder"/*.txt; do
+  if grep -n -o -E '\b(docs|scripts|tests|tools|build|dist)/[[:alnum:]_./-]*|[[:alnum:]_./-]+\.md\b' "$text"; then
+    problem "$(basename "$text") names a path of the sources"
+  fi
+done
 
 echo "== the rotation explorer from the zip, in Chromium"
 # The page opens from the unpacked folder and runs its module: the code line

@@ -10,6 +10,10 @@ inside the zip's folder.
       source src, link href) names a file inside FOLDER that exists; a
       fragment names an element of that page (when it is one of the PAGEs).
       Prints one line a problem and exits 1 if there is any.
+  shipped_pages.py paths DOMS PAGE...
+      the text a reader sees on each page (outside scripts and styles)
+      names no path of the sources (docs/..., scripts/..., a .md file):
+      the zip holds none of them.  One line a hit; exit 1 if any.
   shipped_pages.py commands DOMS PAGE
       prints the lines of the page's command-prompt blocks (<pre class="bat">),
       one a line, as a reader copies them.
@@ -33,6 +37,8 @@ LINK_ATTRIBUTES = {
 }
 # Content a page makes itself, not a place it sends the reader.
 SELF_MADE = ("data:", "blob:")
+# A path of the sources, which the zip does not hold.
+SOURCE_PATH = re.compile(r"\b(?:docs|scripts|tests|tools|build|dist)/[\w./-]*|[\w./-]+\.md\b")
 
 
 class PageReader(html.parser.HTMLParser):
@@ -43,8 +49,12 @@ class PageReader(html.parser.HTMLParser):
         self.commands = []
         self._in_command = 0
         self._command = []
+        self.text = []
+        self._hidden = 0
 
     def handle_starttag(self, tag, attrs):
+        if tag in ("script", "style"):
+            self._hidden += 1
         attrs = dict(attrs)
         if "id" in attrs:
             self.ids.add(attrs["id"])
@@ -61,12 +71,16 @@ class PageReader(html.parser.HTMLParser):
                 self._command = []
 
     def handle_endtag(self, tag):
+        if tag in ("script", "style") and self._hidden:
+            self._hidden -= 1
         if tag == "pre" and self._in_command:
             self._in_command -= 1
             if not self._in_command:
                 self.commands.append("".join(self._command))
 
     def handle_data(self, data):
+        if not self._hidden:
+            self.text.append(data)
         if self._in_command:
             self._command.append(data)
 
@@ -120,6 +134,16 @@ def check_links(folder, doms, pages):
     return 1 if problems else 0
 
 
+def check_paths(doms, pages):
+    hits = 0
+    for page in pages:
+        text = " ".join(read_page(doms, page).text)
+        for match in sorted(set(SOURCE_PATH.findall(text))):
+            print(f"SOURCE PATH {page}: {match}")
+            hits += 1
+    return 1 if hits else 0
+
+
 def print_commands(doms, page):
     for block in read_page(doms, page).commands:
         for line in block.splitlines():
@@ -131,6 +155,8 @@ def print_commands(doms, page):
 def main(argv):
     if len(argv) >= 4 and argv[1] == "links":
         return check_links(argv[2], argv[3], argv[4:])
+    if len(argv) >= 3 and argv[1] == "paths":
+        return check_paths(argv[2], argv[3:])
     if len(argv) == 4 and argv[1] == "commands":
         return print_commands(argv[2], argv[3])
     print(__doc__.strip(), file=sys.stderr)
