@@ -14,6 +14,7 @@
 #    unpacked folder that exist, and every fragment names an element of its
 #    page, and the text a reader sees names no path of the sources
 #    (tests/scripts/shipped_pages.py), nor do the zip's text files;
+#  - the guide names every file and folder of the zip's folder;
 #  - every line of the guide's command-prompt blocks runs as written in
 #    cmd.exe under Wine, in the unpacked folder (with a photo.jpg of the
 #    user's own beside it): each succeeds and none prints pthost's usage.
@@ -132,6 +133,10 @@ done
 python3 tests/scripts/shipped_pages.py links "$folder" "$doms" "${pages[@]}" ||
   problem "a shipped page links to what the zip lacks"
 grep -q 'href="explorer/index.html"' "$doms/guide.html" || problem "the guide has no link to the explorer"
+# The guide names everything the zip's folder holds.
+while read -r top; do
+  grep -q -E "<code>$top(</code>|/)" "$doms/guide.html" || problem "the guide does not name the zip's $top"
+done < <(pt_release_list | cut -f1 | sed 's|/.*||' | LC_ALL=C sort -u)
 # What a reader sees names nothing of the sources: the pages' text and the
 # zip's text files.
 python3 tests/scripts/shipped_pages.py paths "$doms" "${pages[@]}" ||
