@@ -9,8 +9,16 @@
 #    methods the tests know (tests/support/method_list.h), `demo`
 #    calls every method `info` lists once, and README.txt's rotation runs;
 #  - the guide, opened in Chromium (headless, --dump-dom of a page that
-#    holds it in a frame), shows every picture, every `#` link has its
-#    target, and no table is left as text.
+#    holds it in a frame), shows every picture and leaves no table as text;
+#  - every shipped HTML page (the guide, the explorer), as Chromium leaves
+#    it after its scripts ran, links to and loads only files inside the
+#    unpacked folder that exist, and every fragment names an element of its
+#    page, and the text a reader sees names no path of the sources
+#    (tests/scripts/shipped_pages.py), nor do the zip's text files;
+#  - the guide names every file and folder of the zip's folder;
+#  - every line of the guide's command-prompt blocks runs as written in
+#    cmd.exe under Wine, in the unpacked folder (with a photo.jpg of the
+#    user's own beside it): each succeeds and none prints pthost's usage.
 # usage: release_test.sh    (after scripts/release.sh, with a Wine server
 #                            started by scripts/wine_env.sh's pt_wine_start)
 set -euo pipefail
@@ -96,16 +104,7 @@ document.getElementById('guide').addEventListener('load', function () {
     pictures.forEach(function (img) {
       if (!img.complete || img.naturalWidth === 0) out.push('MISSING picture ' + img.getAttribute('src'));
     });
-    var links = doc.querySelectorAll('a[href^="#"]');
-    out.push('links ' + links.length);
-    links.forEach(function (a) {
-      var id = decodeURIComponent(a.getAttribute('href').slice(1));
-      if (!doc.getElementById(id)) out.push('BROKEN link ' + a.getAttribute('href'));
-    });
-    doc.querySelectorAll('a[href]').forEach(function (a) {
-      var href = a.getAttribute('href');
-      if (!/^(#|[a-z]+:)/i.test(href)) out.push('FILELINK ' + href.split('#')[0]);
-    });
+    out.push('links ' + doc.querySelectorAll('a[href^="#"]').length);
     out.push('tables ' + doc.querySelectorAll('table th').length + ' headings');
     doc.querySelectorAll('p').forEach(function (p) {
       if (p.textContent.trim().startsWith('|')) out.push('TABLE left as text: ' + p.textContent.slice(0, 40));
@@ -123,21 +122,59 @@ pictures=$(grep -c '!\[' docs/guide.md)
 grep -qx "pictures $pictures" <<<"$report" || problem "the guide shows not all of its $pictures pictures"
 grep -Eq '^links [1-9]' <<<"$report" || problem "the guide has no working page"
 grep -Eq '^tables [1-9][0-9]* headings' <<<"$report" || problem "the guide has no tables"
-if grep -Eq '^(MISSING|BROKEN|TABLE|ERROR)' <<<"$report"; then problem "the guide is not whole"; fi
-# Links to other files of the release (the explorer page) have their file.
-while read -r target; do
-  [ -f "$folder/$target" ] || problem "the guide links to $target, which the zip lacks"
-done < <(sed -n 's/^FILELINK //p' <<<"$report")
-grep -q '^FILELINK explorer/index.html$' <<<"$report" || problem "the guide has no link to the explorer"
+if grep -Eq '^(MISSING|TABLE|ERROR)' <<<"$report"; then problem "the guide is not whole"; fi
+
+echo "== every shipped page's links, inside the unpacked folder"
+# Each page as Chromium leaves it, opened straight from the folder.
+mapfile -t pages < <(cd "$folder" && find . -name '*.html' | sed 's|^\./||' | LC_ALL=C sort)
+doms=$user/dom
+for page in "${pages[@]}"; do
+  mkdir -p "$(dirname "$doms/$page")"
+  chromium --headless --no-sandbox --disable-gpu --allow-file-access-from-files \
+    --user-data-dir="$user/chromium" --virtual-time-budget=10000 --dump-dom \
+    "file://$folder/$page" >"$doms/$page" 2>>"$user/chromium.log" || problem "Chromium could not open $page"
+done
+[ "${#pages[@]}" -ge 2 ] || problem "the zip has ${#pages[@]} HTML pages, not the guide and the explorer"
+python3 tests/scripts/shipped_pages.py links "$folder" "$doms" "${pages[@]}" ||
+  problem "a shipped page links to what the zip lacks"
+grep -q 'href="explorer/index.html"' "$doms/guide.html" || problem "the guide has no link to the explorer"
+# The guide names everything the zip's folder holds.
+while read -r top; do
+  grep -q -E "<code>$top(</code>|/)" "$doms/guide.html" || problem "the guide does not name the zip's $top"
+done < <(pt_release_list | cut -f1 | sed 's|/.*||' | LC_ALL=C sort -u)
+# What a reader sees names nothing of the sources: the pages' text and the
+# zip's text files.
+python3 tests/scripts/shipped_pages.py paths "$doms" "${pages[@]}" ||
+  problem "a shipped page names a path of the sources"
+for text in "$folder"/*.txt; do
+  if grep -n -o -E '\b(docs|scripts|tests|tools|build|dist)/[[:alnum:]_./-]*|[[:alnum:]_./-]+\.md\b' "$text"; then
+    problem "$(basename "$text") names a path of the sources"
+  fi
+done
 
 echo "== the rotation explorer from the zip, in Chromium"
 # The page opens from the unpacked folder and runs its module: the code line
 # shows the arguments of the sample's first turn instead of its placeholder.
-code=$(chromium --headless --no-sandbox --disable-gpu --user-data-dir="$user/chromium" \
-  --virtual-time-budget=10000 --dump-dom "file://$folder/explorer/index.html" 2>>"$user/chromium.log" |
-  grep -o '<pre id="code">[^<]*</pre>' || true)
+code=$(grep -o '<pre id="code">[^<]*</pre>' "$doms/explorer/index.html" || true)
 grep -q 'vor_Rotate([0-9]' <<<"$code" || problem "the explorer page from the zip shows no call: $code"
 echo "explorer: $(sed 's/<[^>]*>//g; s/&amp;/\&/g' <<<"$code")"
+
+echo "== the guide's command-prompt lines, as written, in cmd.exe under Wine"
+# Each line in a batch file of its own, so that each is judged alone, as a
+# reader types it.  The user brings a photo of their own.
+convert docs/sample.png "$folder/photo.jpg"
+mapfile -t commands < <(python3 tests/scripts/shipped_pages.py commands "$doms" guide.html)
+[ "${#commands[@]}" -gt 0 ] || problem "the guide shows no command-prompt line"
+for i in "${!commands[@]}"; do
+  printf '@%s\r\n' "${commands[$i]}" >"$folder/command$i.bat"
+  if ! said=$(cd "$folder" && wine cmd /c "command$i.bat" </dev/null 2>&1 | tr -d '\r'); then
+    problem "the guide's line '${commands[$i]}' fails in cmd.exe: $(head -3 <<<"$said")"
+  elif grep -q '^usage:' <<<"$said"; then
+    problem "the guide's line '${commands[$i]}' prints pthost's usage"
+  fi
+  rm -f "$folder/command$i.bat"
+done
+echo "cmd.exe: ${#commands[@]} lines of the guide run"
 
 [ $fail -eq 0 ] && echo "release test: $name.zip as a user gets it: all good"
 exit $fail
