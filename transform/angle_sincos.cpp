@@ -51,11 +51,5 @@ PT_FP_WORK void AngleSinCosWork(double angle, double* sine, double* cosine) {
 }  // namespace
 
 PT_FP_WORK void AngleSinCos(double angle, double* sine, double* cosine) {
-#if PT_FP_PIN_SSE
-  const uint32_t callerSse = FpPinSse();
-  AngleSinCosWork(angle, sine, cosine);
-  FpRestoreSse(callerSse);
-#else
-  AngleSinCosWork(angle, sine, cosine);
-#endif
+  FpRunPinned(AngleSinCosWork, angle, sine, cosine);
 }

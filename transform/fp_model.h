@@ -11,10 +11,10 @@
 //
 // The SSE state is the caller's, and a host may leave it at another rounding
 // mode or with flush-to-zero: each entry point of the rotation's arithmetic
-// (AngleSinCos, RotatePixels, RotatePixelsReference) sets MXCSR to
-// kIeeeMxcsr with FpPinSse, runs the arithmetic in a function of its own
-// marked PT_FP_WORK, and gives the caller back its MXCSR, flags included,
-// with FpRestoreSse.  The entry point is marked PT_FP_WORK too: the compiler
+// (AngleSinCos, RotatePixels, RotatePixelsReference) runs the arithmetic,
+// a function of its own marked PT_FP_WORK, through FpRunPinned: MXCSR set
+// to kIeeeMxcsr, then the caller's given back, flags included.  The entry
+// point is marked PT_FP_WORK too: the compiler
 // does not order SSE arithmetic with respect to ldmxcsr, so the arithmetic
 // must sit behind a call that it cannot inline, on both sides of the pin.
 #ifndef PT_FP_MODEL_H
@@ -64,5 +64,20 @@ inline void FpRestoreSse(uint32_t caller) {
 #else
 #define PT_FP_PIN_SSE 0  // no MXCSR (wasm32): its doubles always round to nearest
 #endif
+
+// Runs work(args...) under kIeeeMxcsr and gives the caller back its MXCSR;
+// a plain call where there is no MXCSR.  work is a PT_FP_WORK function, and
+// so is the entry point that calls this, so that no arithmetic on either
+// side can move across the pin.
+template <typename... Params, typename... Args>
+inline void FpRunPinned(void (*work)(Params...), Args... args) {
+#if PT_FP_PIN_SSE
+  const uint32_t callerSse = FpPinSse();
+  work(args...);
+  FpRestoreSse(callerSse);
+#else
+  work(args...);
+#endif
+}
 
 #endif

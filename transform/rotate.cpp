@@ -137,13 +137,8 @@ PT_FP_WORK void RotatePixelsReference(const uint8_t* source, uint8_t* dest, int3
                                       int32_t spT, int32_t srcW, int32_t srcH, int32_t dpW,
                                       int32_t dpH, double rCx, double rCy, double Angle,
                                       const uint8_t background[3]) {
-#if PT_FP_PIN_SSE
-  const uint32_t callerSse = FpPinSse();
-  PlainRotation(source, dest, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle, background);
-  FpRestoreSse(callerSse);
-#else
-  PlainRotation(source, dest, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle, background);
-#endif
+  FpRunPinned(PlainRotation, source, dest, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle,
+              background);
 }
 
 DibHandle RotateDib(DibHandle source, int32_t spL, int32_t spT, int32_t srcW, int32_t srcH,

@@ -608,11 +608,6 @@ PT_FP_WORK void RotatePixelsWork(const uint8_t* source, uint8_t* dest, int32_t s
 PT_FP_WORK void RotatePixels(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT,
                              int32_t srcW, int32_t srcH, int32_t dpW, int32_t dpH, double rCx,
                              double rCy, double Angle, const uint8_t background[3]) {
-#if PT_FP_PIN_SSE
-  const uint32_t callerSse = FpPinSse();
-  RotatePixelsWork(source, dest, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle, background);
-  FpRestoreSse(callerSse);
-#else
-  RotatePixelsWork(source, dest, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle, background);
-#endif
+  FpRunPinned(RotatePixelsWork, source, dest, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle,
+              background);
 }
