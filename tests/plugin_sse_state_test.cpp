@@ -10,34 +10,9 @@
 #include <vector>
 
 #include "plugin_fixture.h"
+#include "sse_states.h"
 
 namespace {
-
-uint32_t Mxcsr() {
-  uint32_t word;
-  __asm__ __volatile__("stmxcsr %0" : "=m"(word) : : "memory");
-  return word;
-}
-
-void SetMxcsr(uint32_t word) { __asm__ __volatile__("ldmxcsr %0" : : "m"(word) : "memory"); }
-
-constexpr uint32_t kDefaultMxcsr = 0x1F80;  // nearest, every exception masked
-
-struct SseState {
-  const char* what;
-  uint32_t mxcsr;
-};
-
-const SseState kSseStates[] = {
-    {"0x7F80: round toward zero", 0x7F80},
-    {"0x3F80: round down", 0x3F80},
-    {"0x5F80: round up", 0x5F80},
-    {"0x9FC0: flush to zero and denormals are zero", 0x9FC0},
-    {"0x1FBF: round to nearest, every flag already raised", 0x1FBF},
-    {"0x3FA1: round down, invalid and inexact already raised", 0x3FA1},
-};
-
-void PrintTo(const SseState& s, std::ostream* out) { *out << s.what; }
 
 struct Rotation {
   const char* what;

@@ -21,6 +21,9 @@
 #include "memcheck.h"
 #include "pictures.h"
 #include "trans_error.h"
+#if defined(__i386__) || defined(__x86_64__)
+#include "sse_states.h"
+#endif
 
 namespace {
 
@@ -428,11 +431,6 @@ uint16_t X87StatusWord() {
   return word;
 }
 void X87ClearExceptions() { __asm__ __volatile__("fnclex" : : : "memory"); }
-uint32_t Mxcsr() {
-  uint32_t word;
-  __asm__ __volatile__("stmxcsr %0" : "=m"(word) : : "memory");
-  return word;
-}
 
 constexpr uint16_t kX87Default = 0x037F;  // 64-bit precision, nearest, all masked
 constexpr uint16_t kX87ExceptionFlags = 0x3F;
@@ -537,25 +535,6 @@ INSTANTIATE_TEST_SUITE_P(Words, RotateControlWord, ::testing::ValuesIn(kControlW
 // bits under whatever rounding mode, flush-to-zero or flags the caller left,
 // and the caller gets its MXCSR back exactly.
 
-void SetMxcsr(uint32_t word) { __asm__ __volatile__("ldmxcsr %0" : : "m"(word) : "memory"); }
-
-constexpr uint32_t kDefaultMxcsr = 0x1F80;
-
-struct MxcsrCase {
-  const char* what;
-  uint32_t word;
-};
-
-const MxcsrCase kMxcsrStates[] = {
-    {"0x7F80: round toward zero", 0x7F80},
-    {"0x3F80: round down", 0x3F80},
-    {"0x5F80: round up", 0x5F80},
-    {"0x9FC0: flush to zero and denormals are zero", 0x9FC0},
-    {"0x3FBF: round down, every flag already raised", 0x3FBF},
-};
-
-void PrintTo(const MxcsrCase& c, std::ostream* out) { *out << c.what; }
-
 // Every step of the rotation under one MXCSR: the sine and cosine bits of
 // SinCosAngles(), then the bytes of both loops for a few rotations (one at
 // 1e308 degrees, background only).  *after: the MXCSR after each call.
@@ -596,20 +575,20 @@ std::vector<uint64_t> RotationBitsUnder(uint32_t word, std::vector<uint32_t>* af
   return bits;
 }
 
-class RotateMxcsr : public ::testing::TestWithParam<MxcsrCase> {};
+class RotateMxcsr : public ::testing::TestWithParam<SseState> {};
 
 TEST_P(RotateMxcsr, SameBitsAndTheCallersMxcsrBack) {
-  const MxcsrCase& c = GetParam();
+  const SseState& c = GetParam();
   std::vector<uint32_t> afterDefault, afterWord;
   const std::vector<uint64_t> expected = RotationBitsUnder(kDefaultMxcsr, &afterDefault);
-  const std::vector<uint64_t> bits = RotationBitsUnder(c.word, &afterWord);
+  const std::vector<uint64_t> bits = RotationBitsUnder(c.mxcsr, &afterWord);
   size_t differing = 0;
   for (size_t i = 0; i < bits.size(); ++i) differing += bits[i] != expected[i];
   EXPECT_EQ(differing, 0u) << "results changed by the caller's MXCSR";
-  for (uint32_t word : afterWord) ASSERT_EQ(word, c.word) << "MXCSR not given back as it was";
+  for (uint32_t word : afterWord) ASSERT_EQ(word, c.mxcsr) << "MXCSR not given back as it was";
 }
 
-INSTANTIATE_TEST_SUITE_P(States, RotateMxcsr, ::testing::ValuesIn(kMxcsrStates));
+INSTANTIATE_TEST_SUITE_P(States, RotateMxcsr, ::testing::ValuesIn(kSseStates));
 
 #endif  // x86
 
