@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Measures the transforms; tools/bench_report.py then writes
-# docs/performance.md and its chart docs/performance.png from the figures:
+# docs/performance.md and its chart docs/performance.png from the figures,
+# and the speed table of the guide (docs/guide.md) from docs/performance.md:
 #   bash scripts/bench.sh [runs]        (runs of the benchmark, default 5)
+#
+# The figures are those of the commit checked out: commit the tree first
+# (the report says whether it was clean).
 #
 # This script only builds and runs, writing every figure to build/bench:
 #   main-R.json         ortho_bench (build/release) at both sizes, run R
@@ -12,9 +16,12 @@
 #   path-LABEL-R.json   our side by other paths: the reference loops, the
 #                       fast paths held to a level, and the rotation's call
 #                       with each result released first ("release-first")
-#   peak-MODE.txt       ortho_peak at 4096x4096 under /usr/bin/time
+#   peak-MODE.txt       ortho_peak at 4096x4096 under /usr/bin/time, for
+#                       "none" and each operation of ortho_bench's that it
+#                       takes
 #   methods-WxH.json    method_bench (build/win32) under Wine
-#   runinfo.txt         the commit, Wine's version, the before commit and
+#   runinfo.txt         the commit (full hash), whether the tree was clean,
+#                       the command, Wine's version, the before commit and
 #                       how it was built
 # Settings: PT_BENCH_MIN_TIME (seconds per benchmark and repetition, 0.2),
 # PT_BENCH_PATH_RUNS (runs of each other path, default `runs`),
@@ -40,8 +47,15 @@ if [ "${PT_BENCH_REPORT_ONLY:-0}" != 1 ]; then
   peak=build/release/bench/ortho_peak
   rm -rf "$out"
   mkdir -p "$out"
-  echo "commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . || echo ' (with changes)')" \
-    > "$out/runinfo.txt"
+  {
+    echo "commit $(git rev-parse HEAD)"
+    if [ -z "$(git status --porcelain)" ]; then echo "tree clean"; else echo "tree with changes"; fi
+    if [ "$path_runs" = "$runs" ]; then
+      echo "command bash scripts/bench.sh $runs"
+    else
+      echo "command PT_BENCH_PATH_RUNS=$path_runs bash scripts/bench.sh $runs"
+    fi
+  } > "$out/runinfo.txt"
 
   before_bench=
   if [ -n "$before" ]; then
@@ -80,7 +94,8 @@ if [ "${PT_BENCH_REPORT_ONLY:-0}" != 1 ]; then
     fi
   done
 
-  lossless='^(floor|flipH|flipV|rot90|rot180|rot270)/'
+  # The lossless transforms are every operation but the rotation's two.
+  lossless='-^rot30'
   rotation='^(floor|rot30|rot30px)/'
   for r in $(seq 1 "$path_runs"); do
     echo "== other paths, run $r of $path_runs"
@@ -97,11 +112,23 @@ if [ "${PT_BENCH_REPORT_ONLY:-0}" != 1 ]; then
   done
 
   echo "== peak memory of one 4096x4096 transform"
-  for mode in none flipH flipV rot90 rot180 rot270 rot30; do
-    /usr/bin/time -f "maxrss_kib %M" -o "$out/peak-$mode.time" "$peak" "$mode" 4096 4096 \
-      > "$out/peak-$mode.txt"
+  # ortho_bench's operations, in its order; ortho_peak refuses those it
+  # has no mode for (rot30px, the pixel work alone, has none).
+  mapfile -t modes < <("$bench" --benchmark_list_tests=true |
+    awk -F/ '$2 == "ours" && !seen[$1]++ { print $1 }')
+  for mode in none "${modes[@]}"; do
+    if ! /usr/bin/time -f "maxrss_kib %M" -o "$out/peak-$mode.time" "$peak" "$mode" 4096 4096 \
+        > "$out/peak-$mode.txt" 2> "$out/peak-$mode.err"; then
+      if grep -q "unknown mode" "$out/peak-$mode.err"; then
+        echo "   (ortho_peak has no mode $mode)"
+        rm "$out/peak-$mode.txt" "$out/peak-$mode.time" "$out/peak-$mode.err"
+        continue
+      fi
+      cat "$out/peak-$mode.err" >&2
+      exit 1
+    fi
     cat "$out/peak-$mode.time" >> "$out/peak-$mode.txt"
-    rm "$out/peak-$mode.time"
+    rm "$out/peak-$mode.time" "$out/peak-$mode.err"
   done
 
   echo "== method calls through the DLL under Wine"
@@ -118,3 +145,4 @@ if [ "${PT_BENCH_REPORT_ONLY:-0}" != 1 ]; then
 fi
 
 python3 tools/bench_report.py write "$out"
+python3 tools/bench_report.py guide

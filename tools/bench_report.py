@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The benchmark report: reads what scripts/bench.sh measured and writes
-docs/performance.md and the chart's data (and the chart, with gnuplot).
+docs/performance.md and the chart's data (and the chart, with gnuplot); and
+the user's guide's table of speeds, from docs/performance.md.
 
     bench_report.py write DIR [--doc docs/performance.md] [--chart docs/performance.png]
+    bench_report.py guide [--doc docs/performance.md] [--guide docs/guide.md] [--check]
     bench_report.py check FILE.json...     (runs of ortho_bench or method_bench)
 
 DIR holds (names as scripts/bench.sh writes them):
@@ -11,15 +13,27 @@ DIR holds (names as scripts/bench.sh writes them):
     before-R.json        optional: ortho_bench built from an earlier commit
     peak-MODE.txt        ortho_peak's line and "maxrss_kib N"
     methods-WxH.json     method_bench --json under Wine
-    runinfo.txt          optional "key value" lines: commit (this one), wine (its
-                         version), before (the earlier commit) and before_build
-                         (how that commit's ortho_bench was built)
+    runinfo.txt          optional "key value" lines: commit (the full hash of
+                         the commit measured), tree (clean, or with changes),
+                         command (how bench.sh was run), wine (its version),
+                         before (the earlier commit) and before_build (how
+                         that commit's ortho_bench was built)
 
-The goal table lives here and nowhere else.  Every ratio is taken within one
-run (ours and the other side at the same size from the same process); the
-report gives the median over the runs with the lowest and highest run beside
-it.  A goal is met when the median meets it; where the spread crosses the
-limit, the report says so.  Exit status 2 when an input cannot be read.
+The operations, sizes and methods are the ones the runs hold: a benchmark
+row added to ortho_bench or method_bench shows in every table without a
+change here.  The goal table lives here and nowhere else; a goal row whose
+figures no run holds is reported as not measured.  Every ratio is taken
+within one run (ours and the other side at the same size from the same
+process); the report gives the median over the runs with the lowest and
+highest run beside it.  A goal is met when the median meets it; where the
+spread crosses the limit, the report says so.
+
+guide rewrites the part of the guide's section "Speed" between GUIDE_BEGIN
+and GUIDE_END from docs/performance.md's own lines (the run's facts and the
+method table), so the two cannot tell different stories; with --check it
+only compares and exits 1 with a one-line reason when they differ.
+
+Exit status 2 when an input cannot be read.
 """
 import argparse
 import glob
@@ -31,9 +45,10 @@ import shutil
 import statistics
 import subprocess
 import sys
+import textwrap
 
-SIZES = ["1920x1080", "4096x4096"]
-OPERATIONS = ["flipH", "flipV", "rot90", "rot180", "rot270", "rot30", "rot30px"]
+# The sizes the goals are set at (scripts/bench.sh runs ortho_bench at both).
+GOAL_SIZES = ["1920x1080", "4096x4096"]
 NOTES_FILE = "docs/performance-notes.md"
 
 # The goals.  Each is met when any of its alternatives is met; an
@@ -41,29 +56,38 @@ NOTES_FILE = "docs/performance-notes.md"
 # "stretch" limits are reported beside the goal, never in its place.
 GOALS = [
     # Speed, part 3.
-    {"ops": ["rot30"], "sizes": SIZES, "alts": [("opencv", 0.7)], "stretch": ("opencv", 0.5),
+    {"ops": ["rot30"], "sizes": GOAL_SIZES, "alts": [("opencv", 0.7)], "stretch": ("opencv", 0.5),
      "what": "whole RotateDib call <= 0.7x OpenCV warpAffine (stretch 0.5x)"},
-    {"ops": ["rot30px"], "sizes": SIZES, "alts": [("opencv", 0.5)], "stretch": ("opencv", 0.4),
+    {"ops": ["rot30px"], "sizes": GOAL_SIZES, "alts": [("opencv", 0.5)], "stretch": ("opencv", 0.4),
      "what": "pixel work alone <= 0.5x OpenCV (stretch 0.4x)"},
     {"ops": ["rot90", "rot270"], "sizes": ["4096x4096"], "alts": [("floor", 1.5)],
      "what": "quarter turn <= 1.5x the floor"},
     {"ops": ["rot90", "rot270"], "sizes": ["1920x1080"], "alts": [("floor", 2.0)],
      "what": "quarter turn <= 2.0x the floor"},
-    {"ops": ["flipH", "flipV", "rot180"], "sizes": SIZES, "alts": [("floor", 1.15)],
+    {"ops": ["flipH", "flipV", "rot180"], "sizes": GOAL_SIZES, "alts": [("floor", 1.15)],
      "what": "mirror or half turn <= 1.15x the floor"},
     # The first speed goals, still held.
-    {"ops": ["flipV"], "sizes": SIZES, "alts": [("floor", 1.1)],
+    {"ops": ["flipV"], "sizes": GOAL_SIZES, "alts": [("floor", 1.1)],
      "what": "(earlier goal) vertical mirror within 1.1x of the floor"},
-    {"ops": ["flipH", "rot180"], "sizes": SIZES, "alts": [("opencv", 0.7), ("floor", 1.2)],
+    {"ops": ["flipH", "rot180"], "sizes": GOAL_SIZES, "alts": [("opencv", 0.7), ("floor", 1.2)],
      "what": "(earlier goal) <= 0.7x OpenCV or within 1.2x of the floor"},
-    {"ops": ["rot90", "rot270"], "sizes": SIZES, "alts": [("opencv", 0.5), ("floor", 1.5)],
+    {"ops": ["rot90", "rot270"], "sizes": GOAL_SIZES, "alts": [("opencv", 0.5), ("floor", 1.5)],
      "stretch": ("opencv", 0.35),
      "what": "(earlier goal) <= 0.5x OpenCV (stretch 0.35x) or within 1.5x of the floor"},
-    {"ops": ["rot30", "rot30px"], "sizes": SIZES, "alts": [("opencv", 1.0)],
+    {"ops": ["rot30", "rot30px"], "sizes": GOAL_SIZES, "alts": [("opencv", 1.0)],
      "stretch": ("opencv", 0.6), "what": "(earlier goal) <= 1.0x OpenCV (stretch 0.6x)"},
+    # The transpose (about the main diagonal) and the transverse (about the
+    # other one); their OpenCV peers are cv::transpose and, for the
+    # transverse, cv::transpose followed by cv::flip.
+    {"ops": ["transpose", "transverse"], "sizes": ["4096x4096"], "alts": [("floor", 1.5)],
+     "what": "transpose or transverse <= 1.5x the floor"},
+    {"ops": ["transpose", "transverse"], "sizes": ["4096x4096"], "alts": [("opencv", 1.0)],
+     "strict": True, "what": "transpose or transverse ahead of its OpenCV peer (< 1.0x)"},
 ]
 # Stretch goal under Wine: whole vor_Rotate over whole vor_FlipH.
 METHOD_GOAL = {"size": "1920x1080", "num": "vor_Rotate", "den": "vor_FlipH", "limit": 1.25}
+# What method_bench's vor_Rotate call does, in the report's and the guide's words.
+ROTATE_CALL = "`vor_Rotate` turns by 30 degrees about the middle into a picture of the same size"
 # Peak memory: each transform's excess over "none" is its destination block,
 # within this much page and allocator slack.
 PEAK_SLACK_KIB = 1024
@@ -82,34 +106,61 @@ def load_json(path):
 
 
 def read_gbench(path):
-    """One ortho_bench run: its context and {(op, side, size): seconds}.
+    """One ortho_bench run: its context and {(op, side, size): seconds}, in
+    the order ortho_bench registers its benchmarks (the JSON lists them in
+    the order they ran, which random interleaving shuffles).
 
     side is "ours", "opencv" or "floor".  Takes each benchmark's median
     aggregate, or its single run when there were no repetitions."""
     data = load_json(path)
     times = {}
-    for b in data.get("benchmarks", []):
-        if b.get("error_occurred"):
-            continue
-        median = b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median"
-        single = b.get("run_type") == "iteration" and b.get("repetitions", 1) <= 1
-        if not (median or single):
-            continue
-        parts = b.get("run_name", b["name"]).split("/")
-        if parts[0] == "floor" and len(parts) >= 2:
-            key = ("floor", "floor", parts[1])
-        elif len(parts) >= 3:
-            key = (parts[0], parts[1], parts[2])
-        else:
-            continue
-        scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
-        times[key] = b["real_time"] * scale
-    return data.get("context", {}), times
+    try:
+        benchmarks = sorted(data.get("benchmarks", []), key=lambda b: b.get("family_index", 0))
+        for b in benchmarks:
+            if b.get("error_occurred"):
+                continue
+            median = b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median"
+            single = b.get("run_type") == "iteration" and b.get("repetitions", 1) <= 1
+            if not (median or single):
+                continue
+            parts = b.get("run_name", b["name"]).split("/")
+            if parts[0] == "floor" and len(parts) >= 2:
+                key = ("floor", "floor", parts[1])
+            elif len(parts) >= 3:
+                key = (parts[0], parts[1], parts[2])
+            else:
+                continue
+            if not re.fullmatch(r"\d+x\d+", key[2]):
+                raise ValueError(f"size {key[2]!r} in {b['name']}")
+            scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
+            times[key] = float(b["real_time"]) * scale
+        context = data.get("context", {})
+        if not isinstance(context, dict):
+            raise TypeError("context is not an object")
+    except (AttributeError, KeyError, TypeError, ValueError) as e:
+        raise InputError(f"{path}: not Google Benchmark's JSON ({type(e).__name__}: {e})")
+    return context, times
 
 
 def pixels(size):
     w, h = size.split("x")
     return int(w) * int(h)
+
+
+def by_pixels(sizes):
+    """Sizes "WxH", smallest picture first."""
+    return sorted(set(sizes), key=lambda s: (pixels(s), s))
+
+
+def operations_of(times_list):
+    """The operations that have figures of ours, in ortho_bench's order
+    (each run's, an operation only a later run holds after the others)."""
+    ops = []
+    for times in times_list:
+        for op, side, _ in times:
+            if side == "ours" and op not in ops:
+                ops.append(op)
+    return ops
 
 
 def numbered(directory, stem):
@@ -130,6 +181,15 @@ class Runs:
 
     def __len__(self):
         return len(self.runs)
+
+    def operations(self):
+        return operations_of(t for _, t in self.runs)
+
+    def sizes(self):
+        return by_pixels(k[2] for _, t in self.runs for k in t)
+
+    def has(self, op, side, size):
+        return bool(self.values(op, side, size))
 
     def values(self, op, side, size):
         return [t[(op, side, size)] for _, t in self.runs if (op, side, size) in t]
@@ -168,10 +228,12 @@ def fmt_spread(s):
     return f"{med:.2f} ({lo:.2f}–{hi:.2f})" if hi > lo else f"{med:.2f}"
 
 
-def judge(s, limit):
-    """'yes', 'no' and whether the spread crosses the limit."""
+def judge(s, limit, strict=False):
+    """'yes', 'no' and whether the spread crosses the limit; a strict limit
+    is met only below it (ahead of the other side, not level with it)."""
     med, lo, hi = s
-    return ("yes" if med <= limit else "**no**"), (lo <= limit < hi)
+    met = med < limit if strict else med <= limit
+    return ("yes" if met else "**no**"), (lo <= limit < hi)
 
 
 # ---------------------------------------------------------------------------
@@ -184,7 +246,8 @@ def run(cmd):
         return ""
 
 
-def machine_section(main, runinfo):
+def processor():
+    """The processor as the report names it, and its instruction-set flags."""
     cpu, flags = "?", set()
     try:
         with open("/proc/cpuinfo") as f:
@@ -195,11 +258,40 @@ def machine_section(main, runinfo):
                     flags = set(line.split(":", 1)[1].split())
     except OSError:
         pass
+    hyper = re.search(r"Hypervisor vendor:\s*(.+)", run(["lscpu"]))
+    virtual = f" (virtual machine, {hyper.group(1).strip()})" if hyper else ""
+    return f"{cpu}{virtual}, {os.cpu_count()} cores", flags
+
+
+# The run's facts, one "- label: value" line each in the report's section
+# "The run"; the guide's speed table is made from them (guide_block).
+RUN_SECTION = "## The run"
+RUN_LABELS = ("commit", "date", "command", "machine", "Wine", "method calls")
+
+
+def run_section(main, runinfo, methods):
+    tree = runinfo.get("tree", "?")
+    tree_words = ("the tree clean" if tree == "clean" else
+                  "the tree with uncommitted changes: the figures are not that commit's alone"
+                  if tree == "with changes" else "the tree not recorded")
+    calls = next(iter(methods.values()))["calls"] if methods else None
+    facts = {
+        "commit": f"`{runinfo.get('commit', '?')}`, {tree_words}",
+        "date": main.context.get("date", "?")[:10],
+        "command": f"`{runinfo.get('command', 'bash scripts/bench.sh')}`",
+        "machine": processor()[0],
+        "Wine": runinfo.get("wine", "not run"),
+        "method calls": f"the median of {calls} calls a figure" if calls else "not measured",
+    }
+    return [RUN_SECTION, ""] + [f"- {label}: {facts[label]}" for label in RUN_LABELS] + [""]
+
+
+def machine_section(main):
+    cpu, flags = processor()
     lscpu = run(["lscpu"])
     caches = "; ".join(f"{k.strip()} {v.strip()}" for k, v in
                        (l.split(":", 1) for l in lscpu.splitlines() if ":" in l)
                        if re.match(r"\s*(L1d|L2|L3)", k))
-    hyper = re.search(r"Hypervisor vendor:\s*(.+)", lscpu)
     mem = "?"
     try:
         with open("/proc/meminfo") as f:
@@ -212,8 +304,7 @@ def machine_section(main, runinfo):
     used = " ".join(s for s in ("ssse3", "avx2") if s in flags) or "none beyond SSE2"
     return [
         "## Machine", "",
-        f"- CPU: {cpu}{' (virtual machine, ' + hyper.group(1).strip() + ')' if hyper else ''}, "
-        f"{os.cpu_count()} cores; {caches}",
+        f"- CPU: {cpu}; {caches}",
         f"- instruction sets the fast paths use here: {used} (level "
         f"{main.context.get('pt_best_level', '?')}, chosen at run time)",
         f"- memory: {mem}",
@@ -230,8 +321,8 @@ def results_section(main):
            "with the lowest and highest run in brackets.", "",
            "| size | operation | ours | OpenCV | floor | ours / floor | ours / OpenCV |",
            "|---|---|---:|---:|---:|---:|---:|"]
-    for size in SIZES:
-        for op in OPERATIONS:
+    for size in main.sizes():
+        for op in main.operations():
             out.append(f"| {size} | {op} | {fmt(main.ns(op, 'ours', size))} | "
                        f"{fmt(main.ns(op, 'opencv', size))} | {fmt(main.ns('floor', 'floor', size))} | "
                        f"{fmt_spread(spread(main.ratios(op, 'floor', size)))} | "
@@ -239,44 +330,66 @@ def results_section(main):
     return out + [""]
 
 
-def goals_section(main, methods, peak):
-    out = ["## Goals", "",
-           "Met when the median over the runs meets the goal; \"spread crosses\" "
-           "when the lowest and highest run lie on both sides of it.", "",
-           "| goal | size | operation | ratio: median (lowest–highest) | met | note |",
-           "|---|---|---|---:|---|---|"]
-    verdicts = []
+def goal_missing(main, op, against, size):
+    """The figures a goal's alternative needs that no main run holds."""
+    needs = [(op, "ours"), ("floor", "floor") if against == "floor" else (op, "opencv")]
+    return [f"{o}/{side}/{size}" if o != "floor" else f"floor/{size}"
+            for o, side in needs if not main.has(o, side, size)]
+
+
+def goal_rows(main):
+    """One row per goal, size and operation: (goal, size, op, cells, met,
+    notes), met None where no alternative has its figures."""
+    rows = []
     for goal in GOALS:
+        strict = goal.get("strict", False)
         for size in goal["sizes"]:
             for op in goal["ops"]:
-                cells, met, notes = [], False, []
+                cells, met, notes, missing = [], None, [], []
                 for against, limit in goal["alts"]:
                     s = spread(main.ratios(op, against, size))
                     if s is None:
+                        missing += goal_missing(main, op, against, size)
                         continue
-                    verdict, crosses = judge(s, limit)
-                    met = met or verdict == "yes"
+                    verdict, crosses = judge(s, limit, strict)
+                    met = bool(met) or verdict == "yes"
                     cells.append(f"{fmt_spread(s)} × {'floor' if against == 'floor' else 'OpenCV'}")
                     if crosses:
                         notes.append(f"spread crosses {limit}x")
-                if not cells:
-                    continue
-                if "stretch" in goal:
+                if met is None:
+                    notes.append("no figures: " + ", ".join(dict.fromkeys(missing)))
+                elif "stretch" in goal:
                     against, limit = goal["stretch"]
                     s = spread(main.ratios(op, against, size))
                     if s:
                         notes.append("stretch met" if s[0] <= limit else "stretch not met")
-                out.append(f"| {goal['what']} | {size} | {op} | {'; '.join(cells)} | "
-                           f"{'yes' if met else '**no**'} | {', '.join(notes)} |")
-                verdicts.append(met)
+                rows.append((goal, size, op, cells, met, notes))
+    return rows
+
+
+def goals_section(rows, methods, peak):
+    out = ["## Goals", "",
+           "Met when the median over the runs meets the goal; \"spread crosses\" "
+           "when the lowest and highest run lie on both sides of it; \"not measured\" "
+           "when no run holds the figures the goal needs.", "",
+           "| goal | size | operation | ratio: median (lowest–highest) | met | note |",
+           "|---|---|---|---:|---|---|"]
+    for goal, size, op, cells, met, notes in rows:
+        verdict = "**not measured**" if met is None else "yes" if met else "**no**"
+        out.append(f"| {goal['what']} | {size} | {op} | {'; '.join(cells) or '-'} | "
+                   f"{verdict} | {', '.join(notes)} |")
     m = method_ratio(methods)
+    what = (f"(stretch) whole {METHOD_GOAL['num']} <= {METHOD_GOAL['limit']}x whole "
+            f"{METHOD_GOAL['den']}, under Wine | {METHOD_GOAL['size']} | {METHOD_GOAL['num']}")
     if m:
         med, lo, hi = m
         crosses = lo <= METHOD_GOAL["limit"] < hi
-        out.append(f"| (stretch) whole vor_Rotate <= {METHOD_GOAL['limit']}x whole vor_FlipH, "
-                   f"under Wine | {METHOD_GOAL['size']} | vor_Rotate | {fmt_spread(m)} × vor_FlipH | "
+        out.append(f"| {what} | {fmt_spread(m)} × {METHOD_GOAL['den']} | "
                    f"{'yes' if med <= METHOD_GOAL['limit'] else '**no**'} | "
                    f"one run; spread over its repetitions{', spread crosses' if crosses else ''} |")
+    else:
+        out.append(f"| {what} | - | **not measured** | no figures: {METHOD_GOAL['num']} and "
+                   f"{METHOD_GOAL['den']} at {METHOD_GOAL['size']} |")
     if peak:
         out.append(f"| peak memory = source + destination | 4096x4096 | every transform | "
                    f"(table below) | {'yes' if peak['met'] else '**no**'} | |")
@@ -308,8 +421,8 @@ def before_section(before, main, runinfo):
            "| size | operation | ours before | ours now | change | floor before | floor now | "
            "ours / floor before | ours / floor now |",
            "|---|---|---:|---:|---:|---:|---:|---:|---:|"]
-    for size in SIZES:
-        for op in OPERATIONS:
+    for size in by_pixels(main.sizes() + before.sizes()):
+        for op in operations_of([t for _, t in main.runs] + [t for _, t in before.runs]):
             b, a = before.ns(op, "ours", size), main.ns(op, "ours", size)
             change = f"{(a / b - 1) * 100:+.0f}%" if a and b else "-"
             out.append(f"| {size} | {op} | {fmt(b)} | {fmt(a)} | {change} | "
@@ -340,8 +453,8 @@ def paths_section(paths, main):
     out += ["- best: the main runs above", "",
             "| size | operation | path | ours | floor | ours / floor | ours / OpenCV |",
             "|---|---|---|---:|---:|---:|---:|"]
-    for size in SIZES:
-        for op in OPERATIONS:
+    for size in main.sizes():
+        for op in main.operations():
             for label, runs in [(l, paths[l]) for l in labels] + [("best", main)]:
                 ours = runs.ns(op, "ours", size)
                 if ours is None:
@@ -371,7 +484,8 @@ def read_peak(directory):
     return {"rows": rows, "base": base, "met": met}
 
 
-def peak_section(peak):
+def peak_section(peak, operations):
+    """operations: the benchmark's order, which the modes follow."""
     if not peak:
         return []
     out = ["## Peak memory of one transform", "",
@@ -381,8 +495,9 @@ def peak_section(peak):
            "the source itself.", "",
            "| mode | maximum resident set (KiB) | above `none` (KiB) | destination block (KiB) "
            "| blocks the transform allocated |", "|---|---:|---:|---:|---:|"]
-    order = ["none", "flipH", "flipV", "rot90", "rot180", "rot270", "rot30"]
-    for mode in [m for m in order if m in peak["rows"]]:
+    order = ["none"] + [op for op in operations if op in peak["rows"]]
+    order += sorted(m for m in peak["rows"] if m not in order)
+    for mode in order:
         r = peak["rows"][mode]
         out.append(f"| {mode} | {r['kib']} | {r['kib'] - peak['base']} | {r['dest'] / 1024:.0f} | "
                    f"{r['blocks'] if mode != 'none' else '-'} |")
@@ -400,13 +515,12 @@ def methods_section(methods, runinfo):
            f"`build/win32/bench/method_bench.exe --json FILE W H {any_data['calls']}` under "
            f"{runinfo.get('wine', 'Wine')}: the real `PictureTransforms.dll` (mingw-w64 i686, "
            "SSE2 doubles) in the substitute host, each method called by name with its argument "
-           "words; `vor_Rotate` turns by 30 degrees about the middle into a picture of the same "
-           f"size.  Each figure is the median of {any_data['calls']} calls (ms per call); the "
+           f"words; {ROTATE_CALL}.  Each figure is the median of {any_data['calls']} calls (ms per call); the "
            "split is the same steps linked into the benchmark and timed one by one "
            "(bench/method_bench.cpp says how).", "",
            "| size | method | whole call | round trip | transform | rest | round trip / whole | "
            "transform (ns per pixel) |", "|---|---|---:|---:|---:|---:|---:|---:|"]
-    for size in [s for s in SIZES if s in methods]:
+    for size in by_pixels(methods):
         for m in methods[size]["methods"]:
             d = m["median"]
             out.append(f"| {size} | {m['name']} | {d['seconds'] * 1e3:.1f} | {d['gdi'] * 1e3:.1f} | "
@@ -416,7 +530,7 @@ def methods_section(methods, runinfo):
     out += ["", "The round trip by its parts (ms per call):", "",
             "| size | method | to DIB | host draws | surface | copy | read-back | rest of to DIB | "
             "to picture |", "|---|---|---:|---:|---:|---:|---:|---:|---:|"]
-    for size in [s for s in SIZES if s in methods]:
+    for size in by_pixels(methods):
         for m in methods[size]["methods"]:
             d = m["median"]
             other = d["to_dib"] - d["draw"] - d["surface"] - d["copy"] - d["readback"]
@@ -428,11 +542,12 @@ def methods_section(methods, runinfo):
 
 def write_chart(main, directory, chart, runs):
     data = os.path.join(directory, "chart.dat")
+    sizes = main.sizes()
     with open(data, "w") as f:
-        f.write("# operation, then ours opencv floor (ns per pixel) at " + " and ".join(SIZES) + "\n")
-        for op in OPERATIONS:
+        f.write("# operation, then ours opencv floor (ns per pixel) at " + " and ".join(sizes) + "\n")
+        for op in main.operations():
             cells = []
-            for size in SIZES:
+            for size in sizes:
                 for side, o in (("ours", op), ("opencv", op), ("floor", "floor")):
                     v = main.ns(o, side, size)
                     cells.append("-" if v is None else f"{v:.6g}")
@@ -440,7 +555,7 @@ def write_chart(main, directory, chart, runs):
     if not shutil.which("gnuplot"):
         return data, False
     plots = []
-    for i, size in enumerate(SIZES):
+    for i, size in enumerate(sizes):
         c = 2 + 3 * i
         plots.append(f'set title "{size.replace("x", " x ")}"\n'
                      f'plot "{data}" using {c}:xtic(1) title "ours", "" using {c + 1} title "OpenCV", '
@@ -457,7 +572,7 @@ set logscale y
 set yrange [0.05:*]
 set grid ytics
 set key top left
-set multiplot layout 1,2 title "PictureTransforms (single thread): ours, OpenCV and the copy limit"
+set multiplot layout 1,{len(sizes)} title "PictureTransforms (single thread): ours, OpenCV and the copy limit"
 {chr(10).join(plots)}
 unset multiplot
 """
@@ -477,31 +592,45 @@ def read_runinfo(directory):
     return info
 
 
-def write(directory, doc, chart):
+def read_methods(directory):
+    """{"WxH": method_bench's figures} from the methods-WxH.json files."""
+    methods = {}
+    for path in glob.glob(os.path.join(directory, "methods-*.json")):
+        d = load_json(path)
+        try:
+            size = f"{int(d['width'])}x{int(d['height'])}"
+            if not d["methods"] or not all("name" in m and "median" in m for m in d["methods"]):
+                raise ValueError("no methods")
+        except (KeyError, TypeError, ValueError) as e:
+            raise InputError(f"{path}: not method_bench's figures ({e})")
+        methods[size] = d
+    return methods
+
+
+def write(directory, doc, chart, notes_file):
     main = Runs(numbered(directory, "main"))
     if not len(main):
         raise InputError(f"{directory}: no main-R.json runs")
     labels = sorted({re.match(r"path-(.+)-\d+\.json$", os.path.basename(p)).group(1)
-                     for p in glob.glob(os.path.join(directory, "path-*-*.json"))})
+                     for p in glob.glob(os.path.join(directory, "path-*-*.json"))
+                     if re.match(r"path-(.+)-\d+\.json$", os.path.basename(p))})
     paths = {l: Runs(numbered(directory, f"path-{l}")) for l in labels}
     before = Runs(numbered(directory, "before"))
-    methods = {}
-    for path in glob.glob(os.path.join(directory, "methods-*.json")):
-        d = load_json(path)
-        methods[f"{d['width']}x{d['height']}"] = d
+    methods = read_methods(directory)
     peak = read_peak(directory)
     runinfo = read_runinfo(directory)
+    goals = goal_rows(main)
 
     data, charted = write_chart(main, directory, chart, len(main))
     lines = ["# Performance", "",
-             f"Written by `tools/bench_report.py` from the runs of `bash scripts/bench.sh "
-             f"{len(main)}` at commit {runinfo.get('commit', '?')} on "
-             f"{main.context.get('date', '?')[:10]}: {len(main)} runs of "
+             f"Written by `tools/bench_report.py` from the runs of "
+             f"{runinfo.get('command', 'bash scripts/bench.sh')} (the run below): {len(main)} runs of "
              "`build/release/bench/ortho_bench`, each the median of 5 repetitions interleaved "
              "at random.  Chart: [performance.png](performance.png) "
              f"(data: `{os.path.relpath(data)}`{'' if charted else ', not drawn: no gnuplot'}).  "
-             f"What no run measures is in the hand-written notes at the end ({NOTES_FILE}).", ""]
-    lines += machine_section(main, runinfo)
+             f"What no run measures is in the hand-written notes at the end ({notes_file}).", ""]
+    lines += run_section(main, runinfo, methods)
+    lines += machine_section(main)
     lines += ["## What is timed", "",
               "Every timed call makes its own destination and frees it, as a method does: ours "
               "through `FlipDib` / `QuarterTurnDib` / `RotateDib` (a new zero-filled block from "
@@ -516,51 +645,190 @@ def write(directory, doc, chart):
               "and written by one untimed call before the timed ones.  "
               "Pictures are random pixels.",
               ""]
-    lines += goals_section(main, methods, peak)
+    lines += goals_section(goals, methods, peak)
     lines += results_section(main)
     lines += before_section(before, main, runinfo)
     lines += paths_section(paths, main)
-    lines += peak_section(peak)
+    lines += peak_section(peak, main.operations())
     lines += methods_section(methods, runinfo)
-    if os.path.exists(NOTES_FILE):
-        with open(NOTES_FILE) as f:
+    if os.path.exists(notes_file):
+        with open(notes_file) as f:
             notes = f.read().strip().splitlines()
         if notes and notes[0].startswith("# "):
             notes = notes[1:]
-        lines += [f"## Notes (hand-written, from {NOTES_FILE})", ""] + notes + [""]
+        lines += [f"## Notes (hand-written, from {notes_file})", ""] + notes + [""]
     with open(doc, "w") as f:
         f.write("\n".join(lines).rstrip() + "\n")
     print(f"bench_report: wrote {doc}" + (f" and {chart}" if charted else ""))
+    unmeasured = [f"{op} at {size}" for _, size, op, _, met, _ in goals if met is None]
+    if unmeasured:
+        print(f"bench_report: goals not measured (no figures): {', '.join(unmeasured)}",
+              file=sys.stderr)
+
+
+# ---------------------------------------------------------------------------
+# The guide's speed table, from the report's own lines.
+
+GUIDE_BEGIN = ("<!-- Speed: the lines from here to the end mark are made from "
+               "docs/performance.md by tools/bench_report.py guide; edit neither by hand. -->")
+GUIDE_END = "<!-- Speed: end of the lines made from docs/performance.md. -->"
+
+
+def section_lines(text, heading):
+    """The lines of one "## " section of the report, heading left out."""
+    lines = text.splitlines()
+    if heading not in lines:
+        raise InputError(f"no section \"{heading}\"")
+    start = lines.index(heading) + 1
+    end = next((i for i in range(start, len(lines)) if lines[i].startswith("## ")), len(lines))
+    return lines[start:end]
+
+
+def read_run_facts(text):
+    facts = {}
+    for line in section_lines(text, RUN_SECTION):
+        m = re.match(r"- ([^:]+): (.*)$", line)
+        if m and m.group(1) in RUN_LABELS:
+            facts[m.group(1)] = m.group(2)
+    missing = [label for label in RUN_LABELS if label not in facts]
+    if missing:
+        raise InputError(f"section \"{RUN_SECTION}\" lacks {', '.join(missing)}")
+    return facts
+
+
+def read_method_table(text):
+    """[(size, method, whole ms, transform ms)] from the first table of the
+    report's method section, as its cells read."""
+    table = [l for l in section_lines(text, "## Whole method calls under Wine")]
+    start = next((i for i, l in enumerate(table) if l.startswith("| size | method |")), None)
+    if start is None:
+        raise InputError("no table of whole method calls")
+    head = [c.strip() for c in table[start].strip("|").split("|")]
+    try:
+        columns = [head.index(c) for c in ("size", "method", "whole call", "transform")]
+    except ValueError:
+        raise InputError(f"the table of whole method calls has the columns {head}")
+    rows = []
+    for line in table[start + 2:]:
+        if not line.startswith("|"):
+            break
+        cells = [c.strip() for c in line.strip("|").split("|")]
+        if len(cells) != len(head):
+            raise InputError(f"a row of the table of whole method calls: {line}")
+        rows.append(tuple(cells[i] for i in columns))
+    return rows
+
+
+def whole_ms(cell):
+    try:
+        return f"{float(cell):.0f}"
+    except ValueError:
+        raise InputError(f"not a figure in the table of whole method calls: {cell!r}")
+
+
+def guide_block(report):
+    """The guide's lines between the two marks, from the report's text."""
+    facts = read_run_facts(report)
+    rows = read_method_table(report)
+    if not rows:
+        raise InputError("no whole method calls measured")
+    sizes = by_pixels(r[0] for r in rows)
+    methods = list(dict.fromkeys(r[1] for r in rows))
+    figures = {(r[0], r[1]): (whole_ms(r[2]), whole_ms(r[3])) for r in rows}
+    commit = re.match(r"`([0-9a-f]{7,40})`(.*)", facts["commit"])
+    calls = re.match(r"the median of (\d+) calls", facts["method calls"])
+    if not commit or not calls:
+        raise InputError(f"the run's commit or calls unreadable: {facts['commit']!r}, "
+                         f"{facts['method calls']!r}")
+    changes = " (with changes not yet committed)" if "uncommitted" in commit.group(2) else ""
+    out = [GUIDE_BEGIN, "",
+           "How long whole method calls take, in milliseconds a call, and how much of that "
+           "is the transform itself:", "",
+           "| method | " + " | ".join(f"{s.replace('x', ' × ')}: whole call | transform"
+                                     for s in sizes) + " |",
+           "|---|" + "---:|---:|" * len(sizes)]
+    for m in methods:
+        cells = [c for s in sizes for c in figures.get((s, m), ("-", "-"))]
+        out.append(f"| `{m}` | " + " | ".join(cells) + " |")
+    measured = (f"Measured on {facts['date']} at commit {commit.group(1)[:10]}{changes}, under "
+                f"{facts['Wine']} on Linux, on a machine with {facts['machine']}: the real "
+                "`PictureTransforms.dll` in the stand-in host that `pthost` is built on, each "
+                f"method called by name, each figure the median of {calls.group(1)} calls; "
+                f"{ROTATE_CALL}.")
+    out += [""] + textwrap.wrap(measured, 75, break_long_words=False, break_on_hyphens=False)
+    return out + ["", GUIDE_END]
+
+
+def guide(doc, guide_file, check_only):
+    """Rewrites (or, check_only, compares) the guide's lines between the
+    marks; returns the exit status."""
+    try:
+        with open(doc) as f:
+            block = guide_block(f.read())
+        with open(guide_file) as f:
+            lines = f.read().split("\n")
+    except OSError as e:
+        raise InputError(str(e))
+    except InputError as e:
+        raise InputError(f"{doc}: {e}")
+    if lines.count(GUIDE_BEGIN) != 1 or lines.count(GUIDE_END) != 1 or \
+            lines.index(GUIDE_BEGIN) > lines.index(GUIDE_END):
+        raise InputError(f"{guide_file}: not one pair of the speed table's marks in order")
+    start, end = lines.index(GUIDE_BEGIN), lines.index(GUIDE_END) + 1
+    if lines[start:end] == block:
+        print(f"bench_report: {guide_file}: the speed table matches {doc}")
+        return 0
+    if check_only:
+        now = lines[start:end]
+        first = next((i for i, (a, b) in enumerate(zip(now, block)) if a != b),
+                     min(len(now), len(block)))
+        print(f"bench_report: {guide_file}:{start + first + 1}: the speed table differs from "
+              f"{doc} (make it again with: python3 tools/bench_report.py guide)", file=sys.stderr)
+        return 1
+    with open(guide_file, "w") as f:
+        f.write("\n".join(lines[:start] + block + lines[end:]))
+    print(f"bench_report: wrote the speed table of {guide_file} from {doc}")
+    return 0
 
 
 def check(path):
-    """A run of either benchmark: every figure there and finite."""
+    """A run of either benchmark: every figure there and finite.  Operations
+    and methods are the ones the run holds; a goal's operation that it lacks
+    is named, not refused (the report marks its goal not measured)."""
     data = load_json(path)
     if "methods" in data:
-        names = [m["name"] for m in data["methods"]]
-        bad = [m["name"] for m in data["methods"]
-               if not all(math.isfinite(v) and v >= 0 or k == "rest" for k, v in m["median"].items())]
-        if names != ["vor_FlipH", "vor_Rotate90", "vor_Rotate"] or bad:
-            raise InputError(f"{path}: methods {names}, bad figures in {bad}")
+        methods = data["methods"] if isinstance(data["methods"], list) else []
+        names = [m.get("name") for m in methods]
+        bad = [m.get("name") for m in methods
+               if not all(isinstance(v, (int, float)) and math.isfinite(v) and (v >= 0 or k == "rest")
+                          for k, v in m.get("median", {"": -1}).items())]
+        missing = [n for n in (METHOD_GOAL["num"], METHOD_GOAL["den"]) if n not in names]
+        if not names or len(set(names)) != len(names) or missing or bad:
+            raise InputError(f"{path}: methods {names}, missing {missing}, bad figures in {bad}")
         print(f"bench_report: {path}: {len(names)} methods")
         return
     context, times = read_gbench(path)
-    sizes = {k[2] for k in times}
-    missing = [f"{op}/{side}/{size}" for size in sizes for op in OPERATIONS
-               for side in ("ours", "opencv") if (op, side, size) not in times]
+    sizes = by_pixels(k[2] for k in times)
+    ops = operations_of([times])
+    opencv_goals = {op for g in GOALS for op in g["ops"] if any(a == "opencv" for a, _ in g["alts"])}
+    missing = [f"{op}/opencv/{size}" for size in sizes for op in ops
+               if op in opencv_goals and (op, "opencv", size) not in times]
+    missing += [f"{op}/ours/{size}" for size in sizes for op in ops if (op, "ours", size) not in times]
     missing += [f"floor/{size}" for size in sizes if ("floor", "floor", size) not in times]
     if not sizes or missing or not all(math.isfinite(t) and t > 0 for t in times.values()):
         raise InputError(f"{path}: missing or bad figures: {', '.join(missing) or 'all'}")
-    print(f"bench_report: {path}: {len(times)} figures at {', '.join(sorted(sizes))}")
+    absent = sorted({op for g in GOALS for op in g["ops"]} - set(ops))
+    print(f"bench_report: {path}: {len(times)} figures of {len(ops)} operations at "
+          f"{', '.join(sizes)}" + (f"; no figures for the goals' {', '.join(absent)}" if absent else ""))
 
 
 def parse_arguments(argv):
     """The command line; argparse exits with status 2 on one it cannot read."""
     parser = argparse.ArgumentParser(
         prog="bench_report.py",
-        description="Writes docs/performance.md from scripts/bench.sh's figures, or checks "
-                    "one benchmark run.")
-    commands = parser.add_subparsers(dest="command", required=True, metavar="write|check")
+        description="Writes docs/performance.md from scripts/bench.sh's figures, the guide's "
+                    "speed table from docs/performance.md, or checks one benchmark run.")
+    commands = parser.add_subparsers(dest="command", required=True, metavar="write|guide|check")
     write_command = commands.add_parser("write", help="write the report from a bench folder")
     write_command.add_argument("directory", metavar="DIR",
                                help="the folder scripts/bench.sh wrote (build/bench)")
@@ -568,6 +836,16 @@ def parse_arguments(argv):
                                help="the report to write (default: %(default)s)")
     write_command.add_argument("--chart", default="docs/performance.png", metavar="FILE",
                                help="the chart to draw (default: %(default)s)")
+    write_command.add_argument("--notes", default=NOTES_FILE, metavar="FILE",
+                               help="the hand-written notes put at the end (default: %(default)s)")
+    guide_command = commands.add_parser(
+        "guide", help="write the guide's speed table from the report (--check: only compare)")
+    guide_command.add_argument("--doc", default="docs/performance.md", metavar="FILE",
+                               help="the report to read (default: %(default)s)")
+    guide_command.add_argument("--guide", default="docs/guide.md", metavar="FILE",
+                               help="the guide whose table to write (default: %(default)s)")
+    guide_command.add_argument("--check", action="store_true",
+                               help="write nothing; exit 1 when the table differs from the report")
     check_command = commands.add_parser(
         "check", help="check runs of ortho_bench or method_bench: every figure there and finite")
     check_command.add_argument("files", nargs="+", metavar="FILE.json")
@@ -580,8 +858,10 @@ def main(argv):
         if args.command == "check":
             for path in args.files:
                 check(path)
+        elif args.command == "guide":
+            return guide(args.doc, args.guide, args.check)
         else:
-            write(args.directory, args.doc, args.chart)
+            write(args.directory, args.doc, args.chart, args.notes)
     except InputError as e:
         print(f"bench_report: {e}", file=sys.stderr)
         return 2
