@@ -25,16 +25,17 @@ BIG = "4096x4096"
 SMALL = "1920x1080"
 
 
-def gbench_json(ms, order=None):
-    """Google Benchmark's JSON for one run: ms maps "op/side/WxH" (or
-    "floor/WxH") to milliseconds.  family_index follows order (default:
-    ms's own), while the list itself runs backwards, as interleaved runs
+def gbench_json(times, order=None):
+    """Google Benchmark's JSON for one run: times maps "op/side/WxH" (or
+    "floor/WxH") to a time, given in seconds so that ratios such as
+    150 / 100 come out exact.  family_index follows order (default:
+    times's own), while the list itself runs backwards, as interleaved runs
     list their benchmarks in no fixed order."""
-    names = order or list(ms)
+    names = order or list(times)
     benchmarks = [{"name": f"{n}/real_time_median", "run_name": f"{n}/real_time",
                    "family_index": names.index(n), "run_type": "aggregate",
-                   "aggregate_name": "median", "repetitions": 5, "real_time": ms[n],
-                   "time_unit": "ms"} for n in names]
+                   "aggregate_name": "median", "repetitions": 5, "real_time": times[n],
+                   "time_unit": "s"} for n in names]
     return {"context": {"date": "2026-12-25T10:00:00+00:00", "pt_best_level": "avx2",
                         "pt_opencv": "4.6.0"}, "benchmarks": benchmarks[::-1]}
 
@@ -51,14 +52,14 @@ def method_json(width, height, methods, calls=7):
     return {"width": width, "height": height, "calls": calls, "methods": out}
 
 
-# One 4096 x 4096 run: the floor at 100 ms and each operation's ours and
+# One 4096 x 4096 run: the floor at 100 and each operation's ours and
 # OpenCV figures.
 def lossless_run(ops):
-    ms = {f"floor/{BIG}": 100.0}
+    times = {f"floor/{BIG}": 100.0}
     for op, (ours, opencv) in ops.items():
-        ms[f"{op}/ours/{BIG}"] = ours
-        ms[f"{op}/opencv/{BIG}"] = opencv
-    return ms
+        times[f"{op}/ours/{BIG}"] = ours
+        times[f"{op}/opencv/{BIG}"] = opencv
+    return times
 
 
 METHODS_SMALL = {"vor_FlipH": (56.3, 6.0), "vor_Rotate90": (57.6, 7.9), "vor_Rotate": (61.3, 12.4)}
@@ -143,8 +144,9 @@ class OperationsFromTheRuns(unittest.TestCase):
 
 
 class Goals(unittest.TestCase):
-    # (what the run holds for transpose at 4096 x 4096: ours, OpenCV in ms
-    # beside a floor of 100 ms; the verdicts of its floor and OpenCV goals)
+    # (what the run holds for transpose and transverse at 4096 x 4096: ours
+    # and OpenCV beside a floor of 100; the verdicts of their floor and
+    # OpenCV goals)
     CASES = [
         ("both met", (140, 150), "yes", "yes"),
         ("floor limit 1.5x is inclusive", (150, 160), "yes", "yes"),
@@ -273,6 +275,8 @@ class BadInput(unittest.TestCase):
             ("the marks twice", "guide.md", f"{bench_report.GUIDE_BEGIN}\n{bench_report.GUIDE_END}\n" * 2),
             ("the marks swapped", "guide.md", f"{bench_report.GUIDE_END}\n{bench_report.GUIDE_BEGIN}\n"),
             ("no run section", "performance.md", report.replace(bench_report.RUN_SECTION, "## Run")),
+            ("a fact of the run left out", "performance.md",
+             "\n".join(l for l in report.split("\n") if not l.startswith("- Wine: "))),
             ("no method table", "performance.md", report.replace("| size | method |", "| x | y |")),
             ("a figure that is not one", "performance.md", report.replace("| 56.3 |", "| fast |")),
         ]
@@ -318,9 +322,9 @@ class BadInput(unittest.TestCase):
         ok[f"mirrorish/ours/{BIG}"] = 100.0
         no_peer = lossless_run({"flipH": (101, 120)})
         no_peer[f"transpose/ours/{BIG}"] = 100.0
-        for ms, accepted in [(ok, True), (no_peer, False)]:
-            with self.subTest(sorted(ms)):
-                self.folder.put("o.json", json.dumps(gbench_json(ms)))
+        for times, accepted in [(ok, True), (no_peer, False)]:
+            with self.subTest(sorted(times)):
+                self.folder.put("o.json", json.dumps(gbench_json(times)))
                 status, out, err = self.folder.tool("check", self.folder.path("o.json"))
                 self.assertEqual(status, 0 if accepted else 2, err)
 
