@@ -20,6 +20,9 @@
 #                       "none" and each operation of ortho_bench's that it
 #                       takes
 #   methods-WxH.json    method_bench (build/win32) under Wine
+#   methods-before-WxH.json  with PT_BENCH_BEFORE: the same method_bench
+#                       calling COMMIT's DLL (built through its win32
+#                       preset, where it has one), after each size's run
 #   runinfo.txt         the commit (full hash), whether the tree was clean,
 #                       the command, Wine's version, the before commit and
 #                       how it was built
@@ -57,7 +60,8 @@ if [ "${PT_BENCH_REPORT_ONLY:-0}" != 1 ]; then
     fi
   } > "$out/runinfo.txt"
 
-  before_bench=
+  before_bench=''
+  before_dll=''
   if [ -n "$before" ]; then
     echo "== ortho_bench at $before"
     src=build/bench-before/src
@@ -75,8 +79,15 @@ if [ "${PT_BENCH_REPORT_ONLY:-0}" != 1 ]; then
       how="configured by hand as Release (it predates the presets)"
     fi
     before_bench=$src/build/release/bench/ortho_bench
-    echo "before $(git rev-parse --short "$before")" >> "$out/runinfo.txt"
+    echo "before $(git rev-parse "$before")" >> "$out/runinfo.txt"
     echo "before_build $how" >> "$out/runinfo.txt"
+    # That commit's plug-in DLL, through its win32 preset where it has one:
+    # this commit's method_bench calls it in turn with this commit's DLL.
+    if grep -qs '"name": *"win32"' "$src/CMakePresets.json"; then
+      echo "== PictureTransforms.dll at $before"
+      PT_ROOT=$PWD/$src pt_build win32 PictureTransforms >/dev/null
+      before_dll=$(find "$src/build/win32" -name PictureTransforms.dll -print -quit)
+    fi
   fi
 
   # gbench FILE PROGRAM [flags...]: one run, Google Benchmark's JSON to FILE.
@@ -141,6 +152,12 @@ if [ "${PT_BENCH_REPORT_ONLY:-0}" != 1 ]; then
     # shellcheck disable=SC2086
     wine build/win32/bench/method_bench.exe --json "$out/methods-${size/ /x}.json" $size \
       "$method_calls" >/dev/null
+    if [ -n "$before_dll" ]; then
+      echo "   $size, the DLL of $before"
+      # shellcheck disable=SC2086
+      wine build/win32/bench/method_bench.exe --json "$out/methods-before-${size/ /x}.json" \
+        $size "$method_calls" "$before_dll" >/dev/null
+    fi
   done
 fi
 

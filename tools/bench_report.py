@@ -13,6 +13,8 @@ DIR holds (names as scripts/bench.sh writes them):
     before-R.json        optional: ortho_bench built from an earlier commit
     peak-MODE.txt        ortho_peak's line and "maxrss_kib N"
     methods-WxH.json     method_bench --json under Wine
+    methods-before-WxH.json  optional: the same method_bench calling the earlier
+                         commit's DLL
     runinfo.txt          optional "key value" lines: commit (the full hash of
                          the commit measured), tree (clean, or with changes),
                          command (how bench.sh was run), wine (its version),
@@ -540,6 +542,28 @@ def methods_section(methods, runinfo):
     return out + [""]
 
 
+def methods_before_section(before, now, runinfo):
+    if not before:
+        return []
+    out = ["## Before and after under Wine (ms per call)", "",
+           f"\"before\" is `PictureTransforms.dll` built from commit {runinfo.get('before', '?')}, "
+           f"\"now\" from commit {runinfo.get('commit', '?')}: both called by this commit's "
+           "`method_bench.exe`, the one DLL's run followed by the other's at each size.  The "
+           "whole call is through each DLL; \"saved\" is the difference of the two medians.", "",
+           "| size | method | whole call before | whole call now | saved | change |",
+           "|---|---|---:|---:|---:|---:|"]
+    for size in by_pixels(list(before) + list(now)):
+        was = {m["name"]: m["median"]["seconds"] for m in before.get(size, {}).get("methods", [])}
+        got = {m["name"]: m["median"]["seconds"] for m in now.get(size, {}).get("methods", [])}
+        for name in dict.fromkeys(list(got) + list(was)):
+            b, a = was.get(name), got.get(name)
+            both = a is not None and b
+            out.append(f"| {size} | {name} | {fmt(b and b * 1e3, 1)} | {fmt(a and a * 1e3, 1)} | "
+                       f"{fmt((b - a) * 1e3, 1) if both else '-'} | "
+                       f"{f'{(a / b - 1) * 100:+.0f}%' if both else '-'} |")
+    return out + [""]
+
+
 def write_chart(main, directory, chart, runs):
     data = os.path.join(directory, "chart.dat")
     sizes = main.sizes()
@@ -592,10 +616,10 @@ def read_runinfo(directory):
     return info
 
 
-def read_methods(directory):
-    """{"WxH": method_bench's figures} from the methods-WxH.json files."""
+def read_methods(directory, stem="methods"):
+    """{"WxH": method_bench's figures} from the STEM-WxH.json files."""
     methods = {}
-    for path in glob.glob(os.path.join(directory, "methods-*.json")):
+    for path in glob.glob(os.path.join(directory, f"{stem}-[0-9]*x[0-9]*.json")):
         d = load_json(path)
         try:
             size = f"{int(d['width'])}x{int(d['height'])}"
@@ -617,6 +641,7 @@ def write(directory, doc, chart, notes_file):
     paths = {l: Runs(numbered(directory, f"path-{l}")) for l in labels}
     before = Runs(numbered(directory, "before"))
     methods = read_methods(directory)
+    methods_before = read_methods(directory, "methods-before")
     peak = read_peak(directory)
     runinfo = read_runinfo(directory)
     goals = goal_rows(main)
@@ -651,6 +676,7 @@ def write(directory, doc, chart, notes_file):
     lines += paths_section(paths, main)
     lines += peak_section(peak, main.operations())
     lines += methods_section(methods, runinfo)
+    lines += methods_before_section(methods_before, methods, runinfo)
     if os.path.exists(notes_file):
         with open(notes_file) as f:
             notes = f.read().strip().splitlines()

@@ -143,6 +143,26 @@ class OperationsFromTheRuns(unittest.TestCase):
         self.assertEqual(sizes, [SMALL, BIG, SMALL, BIG])
 
 
+class BeforeAndAfterUnderWine(unittest.TestCase):
+    def test_the_earlier_dll_beside_this_one(self):
+        folder = Folder([lossless_run({"flipH": (101, 120)})], methods={BIG: METHODS_BIG})
+        self.addCleanup(folder.close)
+        before = dict(METHODS_BIG, vor_Rotate=(500.0, 0.0), vor_QTRotate=(600.0, 0.0))
+        folder.put(f"methods-before-{BIG}.json", json.dumps(method_json(4096, 4096, before)))
+        folder.put(f"methods-before-{SMALL}.json",
+                   json.dumps(method_json(1920, 1080, {"vor_FlipH": (60.0, 6.0)})))
+        report, _ = folder.write()
+        rows = table_rows(report, "## Before and after under Wine (ms per call)")
+        self.assertEqual(rows, [f"| {SMALL} | vor_FlipH | 60.0 | - | - | - |",
+                                f"| {BIG} | vor_FlipH | 412.4 | 412.4 | 0.0 | +0% |",
+                                f"| {BIG} | vor_Rotate90 | 431.0 | 431.0 | 0.0 | +0% |",
+                                f"| {BIG} | vor_Rotate | 500.0 | 471.4 | 28.6 | -6% |",
+                                f"| {BIG} | vor_QTRotate | 600.0 | - | - | - |"])
+        # The earlier DLL's figures are not this one's.
+        now = table_rows(report, "## Whole method calls under Wine")
+        self.assertFalse([r for r in now if SMALL in r or "vor_QTRotate" in r], now)
+
+
 class Goals(unittest.TestCase):
     # (what the run holds for transpose and transverse at 4096 x 4096: ours
     # and OpenCV beside a floor of 100; the verdicts of their floor and
