@@ -82,6 +82,10 @@ centre_in_source() {
     'BEGIN { if (a != 0) printf "%s %s", rcx - 1 + spl + w - dpw, dph - rcy - spt }'
 }
 
+# The speed table is not a picture: it is made from docs/performance.md.
+echo "== the speed table, from docs/performance.md"
+python3 tools/bench_report.py guide
+
 echo "== the sample picture"
 tile "$sample" "$pictures/sample.png" 2
 
