@@ -35,6 +35,9 @@ convert docs/sample.png -type truecolor BMP3:"$work/sample.bmp"
 convert docs/sample.png -depth 8 PPM:"$work/sample.ppm"
 convert "$work/sample.bmp" -flop "$work/user.png"   # a picture of the user's own
 echo "not a picture" >"$work/not-a-picture.png"
+convert docs/sample.png -quality 90 "$work/sample.jpg"            # decoded differently by Windows
+convert docs/sample.png -resize '41x29!' -type truecolor "$work/small.png"  # odd sides
+convert -size 4096x4096 gradient:navy-orange -depth 8 "$work/large.png"      # fit too large to show
 # name, then vor_Rotate's eight arguments (Bgc 0xRRGGBB)
 expected=(
   "fit30 30 73.5 66.5 13 26 146 132 0xFFFFFF"
