@@ -30,7 +30,6 @@ const LevelCase kLevels[] = {
     {"portable", kLevelPlain}, {"ssse3", kLevelSsse3}, {"avx2", kLevelAvx2}};
 void PrintTo(const LevelCase& c, std::ostream* out) { *out << c.name; }
 
-
 std::vector<uint8_t> RandomRows(int32_t width, int32_t height, uint32_t seed) {
   std::vector<uint8_t> rows(size_t(DibStride24(width)) * size_t(height));
   std::mt19937 random(seed);

@@ -71,22 +71,26 @@ struct LosslessTransform {
   const char* methods[2];
 };
 
+// clang-format off
 inline constexpr LosslessTransform kLosslessTransforms[] = {
-    {kFlipHorizontal, "flipH", "mirrored left to right", false, true, false, &FlipDib,
-     kWalkRowReverse, {"vor_FlipH", nullptr}},
-    {kFlipVertical, "flipV", "mirrored top to bottom", false, false, true, &FlipDib, kWalkRowOrder,
-     {"vor_FlipV", nullptr}},
-    {kRotate90, "rot90", "quarter turn clockwise", true, false, true, &QuarterTurnDib, kWalkTiles,
-     {"vor_Rotate90", "vor_RotateRight"}},
-    {kRotate180, "rot180", "half turn", false, true, true, &QuarterTurnDib, kWalkRowReverse,
-     {"vor_Rotate180", nullptr}},
-    {kRotate270, "rot270", "quarter turn counter-clockwise", true, true, false, &QuarterTurnDib,
-     kWalkTiles, {"vor_Rotate270", "vor_RotateLeft"}},
-    {kTranspose, "transpose", "mirrored across the top-left to bottom-right diagonal", true, true,
-     true, &DiagonalMirrorDib, kWalkTiles, {"vor_Transpose", nullptr}},
-    {kTransverse, "transverse", "mirrored across the top-right to bottom-left diagonal", true,
-     false, false, &DiagonalMirrorDib, kWalkTiles, {"vor_Transverse", nullptr}},
+  // mode             name          what
+  //   swapsSides reverseColumns reverseRows  owner  walk  methods
+  {kFlipHorizontal, "flipH",      "mirrored left to right",
+     false, true,  false, &FlipDib,           kWalkRowReverse, {"vor_FlipH", nullptr}},
+  {kFlipVertical,   "flipV",      "mirrored top to bottom",
+     false, false, true,  &FlipDib,           kWalkRowOrder,   {"vor_FlipV", nullptr}},
+  {kRotate90,       "rot90",      "quarter turn clockwise",
+     true,  false, true,  &QuarterTurnDib,    kWalkTiles,      {"vor_Rotate90", "vor_RotateRight"}},
+  {kRotate180,      "rot180",     "half turn",
+     false, true,  true,  &QuarterTurnDib,    kWalkRowReverse, {"vor_Rotate180", nullptr}},
+  {kRotate270,      "rot270",     "quarter turn counter-clockwise",
+     true,  true,  false, &QuarterTurnDib,    kWalkTiles,      {"vor_Rotate270", "vor_RotateLeft"}},
+  {kTranspose,      "transpose",  "mirrored across the top-left to bottom-right diagonal",
+     true,  true,  true,  &DiagonalMirrorDib, kWalkTiles,      {"vor_Transpose", nullptr}},
+  {kTransverse,     "transverse", "mirrored across the top-right to bottom-left diagonal",
+     true,  false, false, &DiagonalMirrorDib, kWalkTiles,      {"vor_Transverse", nullptr}},
 };
+// clang-format on
 
 // Each walk suits its mapping: row copies keep the sides and every column
 // and reverse the rows; row reversals keep the sides and reverse the

@@ -9,13 +9,11 @@
 // second-level cache, and move each tile in small blocks transposed in
 // registers.  A transform that swaps the sides is a transpose in memory
 // order with the destination's columns, rows or both reversed: the tiles
-// take each of the four from the table's mapping.  Every source pixel is read once and every destination pixel
-// written once, except that a quarter turn's block may write 4 spare bytes
-// past its run of a destination row where the next block of the same
-// strip writes its own bytes over them right after; reads stay inside the
-// pixel bytes of each row and writes never touch the destination's
-// padding.  No memory is allocated and nothing is buffered outside
-// registers.
+// take each of the four from the table's mapping.  Every source pixel is read once and every
+// destination pixel written once, except that a quarter turn's block may write 4 spare bytes past
+// its run of a destination row where the next block of the same strip writes its own bytes over
+// them right after; reads stay inside the pixel bytes of each row and writes never touch the
+// destination's padding.  No memory is allocated and nothing is buffered outside registers.
 //
 // The wider instruction sets are chosen at run time (see cpu_level.h),
 // each in functions compiled for that set alone, so the 32-bit build runs
@@ -420,10 +418,10 @@ void SwapSides(const uint8_t* source, uint8_t* dest, int32_t width, int32_t heig
                const LosslessTransform& t, int level) {
   const size_t stride = DibStride24(width);
   const TurnMap map = TurnMapFor(dest, width, height, t);
-  const bool rightToLeft = map.perRow < 0;  // the kernels' kReverse
   TurnBlockFn kernel = nullptr, spill = nullptr;
   int32_t block = 1;
 #if PT_ORTHO_X86
+  const bool rightToLeft = map.perRow < 0;  // the kernels' kReverse
   if (level >= kLevelAvx2) {
     kernel = rightToLeft ? TurnBlock8<true, false> : TurnBlock8<false, false>;
     spill = rightToLeft ? TurnBlock8<true, true> : TurnBlock8<false, true>;

@@ -1,10 +1,11 @@
 // RotateFitArguments: the one computation of the turn that keeps all of the
 // picture, for vor_RotateFit and the explorer page.
+#include "rotate.h"
+
 #include <climits>
 #include <cmath>
 
 #include "fp_model.h"
-#include "rotate.h"
 
 namespace {
 
