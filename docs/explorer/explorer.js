@@ -188,6 +188,18 @@
   const kRecipeInputs = { pixel: ['pixel-x', 'pixel-y'], offset: ['offset-x', 'offset-y', 'offset-cw', 'offset-ch'] };
   const kRecipeNames = ['middle', 'fit', 'pixel', 'offset'];
 
+  // vor_RotateFit's arguments for vor_Rotate, from the pixel core (which
+  // computes them once for the plug-in and the page): {rCx, rCy, spL, spT,
+  // dpW, dpH} for the current picture at the angle.  Where the angle's
+  // product with the plug-in's pi overflows, every pixel is background
+  // whatever the size, and the core gives the size at angle 0: the
+  // picture and a margin.
+  function fitArguments(angle) {
+    const at = pt.pt_fit(angle);
+    const [rCx, rCy, spL, spT, dpW, dpH] = new Float64Array(pt.memory.buffer, at, 6);
+    return { rCx, rCy, spL, spT, dpW, dpH };
+  }
+
   // The guide's four recipes ("Recipes"), for the current picture, the
   // angle and colour in the fields and the recipes' inputs: the eight
   // arguments, or {problem} when an input the recipe needs is not valid.
@@ -209,18 +221,8 @@
     switch (name) {
       case 'middle':
         return { Angle: a, rCx: (w + 1) / 2, rCy: (h + 1) / 2, spL: 0, spT: 0, dpW: w, dpH: h, Bgc: bgc };
-      case 'fit': {
-        // Where the angle's product with the plug-in's pi overflows, every
-        // pixel is background whatever the size: fit then gives the size
-        // it gives at angle 0, the picture and a margin.
-        const t = angleOverflows(a) ? 0 : a * kRotationPi / 180;
-        const bw = Math.abs(w * Math.cos(t)) + Math.abs(h * Math.sin(t));
-        const bh = Math.abs(w * Math.sin(t)) + Math.abs(h * Math.cos(t));
-        const dw = w + 2 * Math.ceil((bw - w) / 2 + 1);
-        const dh = h + 2 * Math.ceil((bh - h) / 2 + 1);
-        return { Angle: a, rCx: (dw + 1) / 2, rCy: (dh + 1) / 2, spL: Math.trunc((dw - w) / 2),
-                 spT: Math.trunc((dh - h) / 2), dpW: dw, dpH: dh, Bgc: bgc };
-      }
+      case 'fit':
+        return { Angle: a, ...fitArguments(a), Bgc: bgc };
       case 'pixel': {
         const x = values['pixel-x'], y = values['pixel-y'];
         return { Angle: a, rCx: x + 1, rCy: h - y, spL: 0, spT: 0, dpW: w, dpH: h, Bgc: bgc };
@@ -522,11 +524,20 @@
            `${realbasicNumber(a.rCy)}, ${a.spL}, ${a.spT}, ${a.dpW}, ${a.dpH}, &c${hex6(a.Bgc)})`;
   }
 
-  // Shows the code line with a break opportunity after its "(" (a <wbr>,
+  // vor_RotateFit's line while vor_Rotate's arguments are the ones it
+  // hands to vor_Rotate (the same picture in one call), else null.
+  function fitLine() {
+    const a = state.args;
+    if (state.method !== 'vor_Rotate' || !isCurrent()) return null;
+    const fit = fitArguments(a.Angle);
+    if (Object.keys(fit).some((name) => fit[name] !== a[name])) return null;
+    return `p = pic.vor_RotateFit(${realbasicNumber(a.Angle)}, &c${hex6(a.Bgc)})`;
+  }
+
+  // Shows a code line with a break opportunity after its "(" (a <wbr>,
   // which the copied text does not hold); it breaks at its spaces too.
-  function showCodeLine(line) {
+  function showCodeLine(code, line) {
     const open = line.indexOf('(') + 1;
-    const code = $('code');
     if (open > 0) code.replaceChildren(line.slice(0, open), document.createElement('wbr'), line.slice(open));
     else code.replaceChildren(line);
   }
@@ -585,7 +596,7 @@
 
   function render() {
     if (!pt || !state.picture) return;
-    showCodeLine(codeLine());
+    showCodeLine($('code'), codeLine());
     const outcome = runCall();
     const status = $('status');
     status.classList.remove('nil');
@@ -615,6 +626,9 @@
     draw(image);
     showCurrency();
     showMethod();
+    const oneCall = fitLine();
+    $('fit-code-row').hidden = !oneCall;
+    showCodeLine($('fit-code'), oneCall || '');
   }
 
   // Marks the code line and the picture as not current while a field
@@ -801,20 +815,25 @@
       if (file) openPicture(file, file.name);
       $('file').value = '';
     });
-    $('copy').addEventListener('click', async () => {
+    bindCopy($('copy'), $('code'));
+    bindCopy($('copy-fit'), $('fit-code'));
+  }
+
+  // A Copy button for a code line, on while the line is current.
+  function bindCopy(button, code) {
+    button.addEventListener('click', async () => {
       if (!isCurrent()) return;
-      const text = $('code').textContent;
       try {
-        await navigator.clipboard.writeText(text);
+        await navigator.clipboard.writeText(code.textContent);
       } catch (error) {
         const range = document.createRange();
-        range.selectNodeContents($('code'));
+        range.selectNodeContents(code);
         getSelection().removeAllRanges();
         getSelection().addRange(range);
         document.execCommand('copy');
       }
-      $('copy').textContent = 'Copied';
-      setTimeout(() => { $('copy').textContent = 'Copy'; }, 1200);
+      button.textContent = 'Copied';
+      setTimeout(() => { button.textContent = 'Copy'; }, 1200);
     });
   }
 

@@ -80,6 +80,20 @@ function turned90(image) {
   return { width: height, height: width, data: out };
 }
 
+// The mirror images across the diagonals: top-left to bottom-right (the
+// transpose), top-right to bottom-left (the transverse).
+function mirroredDiagonally(image, transverse) {
+  const { width, height, data } = image;
+  const out = new Uint8Array(data.length);
+  for (let y = 0; y < width; ++y) {
+    for (let x = 0; x < height; ++x) {
+      const [fx, fy] = transverse ? [width - 1 - y, height - 1 - x] : [y, x];
+      out.set(data.subarray(4 * (fy * width + fx), 4 * (fy * width + fx) + 4), 4 * (y * height + x));
+    }
+  }
+  return { width: height, height: width, data: out };
+}
+
 async function shownPixels(page) {
   return page.evaluate(() => {
     const canvas = document.getElementById('actual');
@@ -107,6 +121,7 @@ function comparePixels(shown, expected, what) {
 }
 
 const code = (page) => page.locator('#code').textContent();
+const hex = (colour) => colour.replace(/^&c/i, '').toUpperCase();
 const status = (page) => page.locator('#status').textContent();
 
 // Types into a field as a user does: everything selected, the new text typed.
@@ -350,6 +365,31 @@ try {
                   `${recipe} at ${angle} degrees: pixels equal the DLL's under Wine`);
   }
 
+  // "fit" is what vor_RotateFit does in one call: while the arguments are
+  // fit's the page shows that call's line too, and the picture is the DLL's
+  // vor_RotateFit's (also where the angle overflows); an argument changed,
+  // the line goes.
+  const oneCall = () => page.evaluate(() => {
+    const row = document.getElementById('fit-code-row');
+    return row && !row.hidden ? document.getElementById('fit-code').textContent : null;
+  });
+  for (const angle of ['30', '-331', '1e308']) {
+    await setField(page, 'Angle', angle);
+    await page.click('#recipe-fit');
+    check(await oneCall() === `p = pic.vor_RotateFit(${angle}, &cFFFFFF)`, `fit at ${angle}: the vor_RotateFit line too`,
+          String(await oneCall()));
+    comparePixels(await shownPixels(page), readBmp(join(outDir, `dll-rotatefit${angle}.bmp`)),
+                  `fit at ${angle}: pixels equal the DLL's vor_RotateFit under Wine`);
+  }
+  for (const [id, value, shown] of [['spL', '2', false], ['spL', '1', true], ['Bgc', '&c000000', true],
+                                    ['Angle', 'x', false]]) {
+    await setField(page, id, value);
+    const line = await oneCall();
+    check(shown ? line !== null && line.endsWith(`, &c${hex(await page.inputValue('#Bgc'))})`) : line === null,
+          `fit at 1e308, then ${id} ${value}: ${shown ? 'the' : 'no'} vor_RotateFit line`, String(line));
+  }
+  await setField(page, 'Bgc', '&cFFFFFF');
+
   // Each recipe button against the guide's worked examples.
   const examples = guideRecipeExamples();
   check(examples.length >= 4 && ['middle', 'fit', 'pixel', 'offset'].every((r) => examples.some((e) => e.recipe === r)),
@@ -575,6 +615,12 @@ try {
   await page.click('button[data-method="vor_Rotate90"]');
   check((await code(page)) === 'p = pic.vor_Rotate90', 'vor_Rotate90 button: the code line', await code(page));
   comparePixels(await shownPixels(page), turned90(sample), 'vor_Rotate90: the sample turned, pixel for pixel');
+  for (const [method, transverse] of [['vor_Transpose', false], ['vor_Transverse', true]]) {
+    await page.click(`button[data-method="${method}"]`);
+    check((await code(page)) === `p = pic.${method}`, `${method} button: the code line`, await code(page));
+    comparePixels(await shownPixels(page), mirroredDiagonally(sample, transverse),
+                  `${method}: the sample mirrored across its ${transverse ? 'other' : 'top-left to bottom-right'} diagonal`);
+  }
   await page.click('button[data-method="vor_FlipH"]');
   check((await code(page)) === 'p = pic.vor_FlipH' && (await status(page)).includes('120 × 80'),
         'vor_FlipH button: the code line and size', `${await code(page)} / ${await status(page)}`);

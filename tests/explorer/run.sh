@@ -53,6 +53,11 @@ for line in "${expected[@]}"; do
   pthost run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" vor_Rotate $args \
     "$work/dll-$name.bmp" >"$work/pthost.log" || { cat "$work/pthost.log"; exit 1; }
 done
+# vor_RotateFit, the one call of the page's "fit", at the angles its rows use.
+for angle in 30 -331 1e308; do
+  pthost run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" vor_RotateFit "$angle" 0xFFFFFF \
+    "$work/dll-rotatefit$angle.bmp" >"$work/pthost.log" || { cat "$work/pthost.log"; exit 1; }
+done
 # What the DLL registers (the page's buttons), and what the substitute host
 # gives for a new picture wider than its rectangles carry.
 pthost info build/win32/plugin/PictureTransforms.dll >"$work/pthost-info.txt"
