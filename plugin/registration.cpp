@@ -7,7 +7,9 @@
 const MethodRecord gErrorMethod = {reinterpret_cast<const void*>(&vor_GetImageTransError), nullptr,
                                    "vor_GetImageTransError as Integer"};
 
-// Records 3 and 4 share one function, as do records 6 and 7.
+// The first nine records are the plug-in's original methods, in their order;
+// its own follow.  A second name is a record that shares the function of
+// an earlier one (vor_RotateRight, vor_RotateLeft, vor_QTRotate).
 const MethodRecord gPictureMethods[] = {
     {reinterpret_cast<const void*>(&vor_FlipH), nullptr, "vor_FlipH as Picture"},
     {reinterpret_cast<const void*>(&vor_FlipV), nullptr, "vor_FlipV as Picture"},
@@ -22,6 +24,10 @@ const MethodRecord gPictureMethods[] = {
     {reinterpret_cast<const void*>(&vor_QTRotate), nullptr,
      "vor_QTRotate( Angle as Double, rCx as Double, rCy as Double, spL as Integer, spT as Integer, "
      "dpW as Integer, dpH as Integer, Bgc as Color ) as Picture"},
+    {reinterpret_cast<const void*>(&vor_Transpose), nullptr, "vor_Transpose as Picture"},
+    {reinterpret_cast<const void*>(&vor_Transverse), nullptr, "vor_Transverse as Picture"},
+    {reinterpret_cast<const void*>(&vor_RotateFit), nullptr,
+     "vor_RotateFit( Angle as Double, Bgc as Color ) as Picture"},
 };
 
 const ClassExtensionRecord gPictureExtension = {

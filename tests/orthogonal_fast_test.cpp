@@ -30,19 +30,6 @@ const LevelCase kLevels[] = {
     {"portable", kLevelPlain}, {"ssse3", kLevelSsse3}, {"avx2", kLevelAvx2}};
 void PrintTo(const LevelCase& c, std::ostream* out) { *out << c.name; }
 
-struct ModeCase {
-  const char* name;
-  TransformMode mode;
-};
-const ModeCase kModes[] = {{"flipH", kFlipHorizontal},
-                           {"flipV", kFlipVertical},
-                           {"rot90", kRotate90},
-                           {"rot180", kRotate180},
-                           {"rot270", kRotate270}};
-void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
-
-bool Swaps(TransformMode mode) { return mode == kRotate90 || mode == kRotate270; }
-
 std::vector<uint8_t> RandomRows(int32_t width, int32_t height, uint32_t seed) {
   std::vector<uint8_t> rows(size_t(DibStride24(width)) * size_t(height));
   std::mt19937 random(seed);
@@ -52,9 +39,10 @@ std::vector<uint8_t> RandomRows(int32_t width, int32_t height, uint32_t seed) {
 
 // Empty string when both paths agree, else where the first difference is.
 std::string CompareWithReference(const std::vector<uint8_t>& source, int32_t width, int32_t height,
-                                 TransformMode mode) {
-  const int32_t destWidth = Swaps(mode) ? height : width;
-  const int32_t destHeight = Swaps(mode) ? width : height;
+                                 const LosslessTransform& t) {
+  const TransformMode mode = t.mode;
+  int32_t destWidth, destHeight;
+  LosslessResultSize(t, width, height, &destWidth, &destHeight);
   const size_t destStride = DibStride24(destWidth);
   std::vector<uint8_t> fast(destStride * size_t(destHeight), 0xA5);
   std::vector<uint8_t> reference(fast);
@@ -70,7 +58,7 @@ std::string CompareWithReference(const std::vector<uint8_t>& source, int32_t wid
   return "";
 }
 
-class OrthoFast : public ::testing::TestWithParam<std::tuple<LevelCase, ModeCase>> {
+class OrthoFast : public ::testing::TestWithParam<std::tuple<LevelCase, LosslessTransform>> {
  protected:
   void SetUp() override {
     const LevelCase& level = std::get<0>(GetParam());
@@ -81,12 +69,12 @@ class OrthoFast : public ::testing::TestWithParam<std::tuple<LevelCase, ModeCase
 };
 
 TEST_P(OrthoFast, SmallPicturesMatchTheReference) {
-  const TransformMode mode = std::get<1>(GetParam()).mode;
+  const LosslessTransform& t = std::get<1>(GetParam());
   for (int32_t width = 1; width <= 67; ++width) {
     for (int32_t height = 1; height <= 37; ++height) {
       const std::vector<uint8_t> source =
           RandomRows(width, height, uint32_t(width * 1000 + height));
-      const std::string difference = CompareWithReference(source, width, height, mode);
+      const std::string difference = CompareWithReference(source, width, height, t);
       ASSERT_EQ(difference, "");
     }
   }
@@ -95,17 +83,18 @@ TEST_P(OrthoFast, SmallPicturesMatchTheReference) {
 // Quarter-turn tiles are 512 rows by 64 columns: this picture has whole
 // and partial ones in both directions, and every row padded.
 TEST_P(OrthoFast, LargePictureMatchesTheReference) {
-  const TransformMode mode = std::get<1>(GetParam()).mode;
+  const LosslessTransform& t = std::get<1>(GetParam());
   const int32_t width = 1027, height = 771;
   const std::vector<uint8_t> source = RandomRows(width, height, 77);
-  EXPECT_EQ(CompareWithReference(source, width, height, mode), "");
+  EXPECT_EQ(CompareWithReference(source, width, height, t), "");
 }
 
 // The whole road through the block functions: the destination block,
 // padding and header included, equals the reference's bytes after the
 // same header.
 TEST_P(OrthoFast, BlockFunctionsGiveTheReferenceBlock) {
-  const TransformMode mode = std::get<1>(GetParam()).mode;
+  const LosslessTransform& t = std::get<1>(GetParam());
+  const TransformMode mode = t.mode;
   const int32_t width = 301, height = 203;
   DibHandle source = DibCreate(width, height, 24);
   ASSERT_NE(source, nullptr);
@@ -114,15 +103,15 @@ TEST_P(OrthoFast, BlockFunctionsGiveTheReferenceBlock) {
   GlobalUnlock(source);
   MemCheck before = MemCheckRead();
 
-  DibHandle dest = OrthoDibForMode(source, width, height, mode);
+  DibHandle dest = LosslessDib(source, width, height, mode);
   ASSERT_NE(dest, nullptr);
   EXPECT_EQ(gImageTransError, kTransOK);
   MemCheck after = MemCheckRead();
   EXPECT_EQ(after.liveBlocks, before.liveBlocks + 1) << "one allocation: the destination";
   EXPECT_EQ(after.liveLocks, before.liveLocks);
 
-  const int32_t destWidth = Swaps(mode) ? height : width;
-  const int32_t destHeight = Swaps(mode) ? width : height;
+  int32_t destWidth, destHeight;
+  LosslessResultSize(t, width, height, &destWidth, &destHeight);
   const size_t destBytes = size_t(DibStride24(destWidth)) * size_t(destHeight);
   ASSERT_EQ(GlobalSize(dest), 40 + destBytes);
   std::vector<uint8_t> expected(destBytes, 0);
@@ -137,7 +126,7 @@ TEST_P(OrthoFast, BlockFunctionsGiveTheReferenceBlock) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, OrthoFast,
                          ::testing::Combine(::testing::ValuesIn(kLevels),
-                                            ::testing::ValuesIn(kModes)),
+                                            ::testing::ValuesIn(kLosslessTransforms)),
                          [](const ::testing::TestParamInfo<OrthoFast::ParamType>& info) {
                            return std::string(std::get<0>(info.param).name) + "_" +
                                   std::get<1>(info.param).name;

@@ -1,5 +1,6 @@
-// The five lossless transforms: literal results on pictures with padding,
-// inverse pairs, the null source, modes out of range and failed allocation.
+// The lossless transforms: literal results on pictures with padding,
+// inverse pairs, the diagonals as two steps, the null source, modes out of
+// range and failed allocation.  Loops over every transform walk the table.
 #include "orthogonal.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,16 @@ const LetterCase kLetterCases[] = {
     {"1x1 other turn", "A", kRotate270, 1, 1, "A"},
     {"1x3 column turned", "A/B/C", kRotate90, 3, 1, "CBA"},
     {"3x1 row turned back", "ABC", kRotate270, 1, 3, "C/B/A"},
+    {"5x2 transpose", "ABCDE/FGHIJ", kTranspose, 2, 5, "AF/BG/CH/DI/EJ"},
+    {"5x2 transverse", "ABCDE/FGHIJ", kTransverse, 2, 5, "JE/ID/HC/GB/FA"},
+    {"4x3 transpose: 12-byte source rows", "ABCD/EFGH/IJKL", kTranspose, 3, 4, "AEI/BFJ/CGK/DHL"},
+    {"4x3 transverse", "ABCD/EFGH/IJKL", kTransverse, 3, 4, "LHD/KGC/JFB/IEA"},
+    {"1x1 transpose", "A", kTranspose, 1, 1, "A"},
+    {"1x1 transverse", "A", kTransverse, 1, 1, "A"},
+    {"1x3 column transposed", "A/B/C", kTranspose, 3, 1, "ABC"},
+    {"1x3 column transversed", "A/B/C", kTransverse, 3, 1, "CBA"},
+    {"3x1 row transposed", "ABC", kTranspose, 1, 3, "A/B/C"},
+    {"3x1 row transversed", "ABC", kTransverse, 1, 3, "C/B/A"},
 };
 
 void PrintTo(const LetterCase& c, std::ostream* out) { *out << c.what; }
@@ -54,7 +65,7 @@ TEST_P(OrthoLetters, MovesEveryPixelWhereTheModeSays) {
   MemCheck before = MemCheckRead();
   gImageTransError = 1234;
 
-  DibHandle dest = OrthoDibForMode(source, picture.width, picture.height, c.mode);
+  DibHandle dest = LosslessDib(source, picture.width, picture.height, c.mode);
   ASSERT_NE(dest, nullptr);
   EXPECT_EQ(gImageTransError, kTransOK);
   const BITMAPINFOHEADER* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(dest));
@@ -85,24 +96,26 @@ TEST(Ortho, InversePairsGiveBackTheSource) {
                 {kFlipVertical, kFlipVertical},
                 {kRotate180, kRotate180},
                 {kRotate90, kRotate270},
-                {kRotate270, kRotate90}};
+                {kRotate270, kRotate90},
+                {kTranspose, kTranspose},
+                {kTransverse, kTransverse}};
   for (int32_t width = 1; width <= 6; ++width) {
     for (int32_t height = 1; height <= 5; ++height) {
       Picture24 picture = RandomPicture(width, height, uint32_t(width * 31 + height));
       DibHandle source = DibFromPicture(picture);
       for (auto pair : kPairs) {
-        bool swap = pair.first == kRotate90 || pair.first == kRotate270;
-        DibHandle middle = OrthoDibForMode(source, width, height, pair.first);
-        DibHandle back =
-            OrthoDibForMode(middle, swap ? height : width, swap ? width : height, pair.second);
+        int32_t middleWidth, middleHeight;
+        LosslessResultSize(*LosslessFind(pair.first), width, height, &middleWidth, &middleHeight);
+        DibHandle middle = LosslessDib(source, width, height, pair.first);
+        DibHandle back = LosslessDib(middle, middleWidth, middleHeight, pair.second);
         EXPECT_EQ(PictureFromDib(back, width, height).pixels, picture.pixels)
             << width << "x" << height << " modes " << pair.first << "," << pair.second;
         GlobalFree(back);
         GlobalFree(middle);
       }
-      DibHandle turned = OrthoDibForMode(source, width, height, kRotate90);
-      DibHandle twice = OrthoDibForMode(turned, height, width, kRotate90);
-      DibHandle half = OrthoDibForMode(source, width, height, kRotate180);
+      DibHandle turned = LosslessDib(source, width, height, kRotate90);
+      DibHandle twice = LosslessDib(turned, height, width, kRotate90);
+      DibHandle half = LosslessDib(source, width, height, kRotate180);
       EXPECT_EQ(DibBytes(twice), DibBytes(half)) << "two quarter turns are a half turn";
       GlobalFree(half);
       GlobalFree(twice);
@@ -112,15 +125,37 @@ TEST(Ortho, InversePairsGiveBackTheSource) {
   }
 }
 
+// Each diagonal mirror is a mirror followed by a quarter turn, on pictures
+// of every padding length both ways.
+TEST(Ortho, DiagonalsAreAMirrorThenAQuarterTurn) {
+  const struct {
+    TransformMode diagonal, turn;
+  } kSteps[] = {{kTranspose, kRotate270}, {kTransverse, kRotate90}};
+  for (int32_t width = 1; width <= 9; ++width) {
+    for (int32_t height = 1; height <= 6; ++height) {
+      Picture24 picture = RandomPicture(width, height, uint32_t(width * 17 + height));
+      for (auto steps : kSteps) {
+        Picture24 twoSteps = PixelCoreOrtho(PixelCoreOrtho(picture, kFlipHorizontal), steps.turn);
+        Picture24 oneStep = PixelCoreOrtho(picture, steps.diagonal);
+        EXPECT_EQ(oneStep.width, height);
+        EXPECT_EQ(oneStep.height, width);
+        EXPECT_EQ(oneStep.pixels, twoSteps.pixels)
+            << width << "x" << height << " " << LosslessFind(steps.diagonal)->name;
+      }
+    }
+  }
+}
+
 TEST(Ortho, NullSourceGivesABlackDestination) {
-  for (TransformMode mode = kFlipHorizontal; mode <= kRotate270; ++mode) {
+  for (const LosslessTransform& t : kLosslessTransforms) {
     MemCheck before = MemCheckRead();
     gImageTransError = kTransFailed;
-    DibHandle dest = OrthoDibForMode(nullptr, 3, 2, mode);
+    DibHandle dest = LosslessDib(nullptr, 3, 2, t.mode);
     ASSERT_NE(dest, nullptr);
     EXPECT_EQ(gImageTransError, kTransOK);
-    bool swap = mode == kRotate90 || mode == kRotate270;
-    EXPECT_EQ(GlobalSize(dest), 40 + DibStride24(swap ? 2 : 3) * (swap ? 3u : 2u)) << mode;
+    int32_t destWidth, destHeight;
+    LosslessResultSize(t, 3, 2, &destWidth, &destHeight);
+    EXPECT_EQ(GlobalSize(dest), 40 + DibStride24(destWidth) * uint32_t(destHeight)) << t.name;
     std::vector<uint8_t> bytes = DibBytes(dest);
     for (size_t i = 40; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0);
     EXPECT_EQ(MemCheckRead().liveLocks, before.liveLocks);
@@ -131,14 +166,28 @@ TEST(Ortho, NullSourceGivesABlackDestination) {
 TEST(Ortho, ModeOutsideTheFunctionsRangeCopiesNothing) {
   Picture24 picture = LetterPicture("ABCDE/FGHIJ");
   DibHandle source = DibFromPicture(picture);
+  // FlipDib takes modes 0 and 1 and QuarterTurnDib 2 to 4, and neither the
+  // diagonals; DiagonalMirrorDib takes only those.
   const struct {
-    bool flip;
+    LosslessOwner owner;
     TransformMode mode;
-  } kOutside[] = {{true, kRotate90},      {true, -1}, {true, 32767},  {false, kFlipHorizontal},
-                  {false, kFlipVertical}, {false, 5}, {false, -32768}};
+  } kOutside[] = {{&FlipDib, kRotate90},
+                  {&FlipDib, -1},
+                  {&FlipDib, 32767},
+                  {&FlipDib, kTranspose},
+                  {&QuarterTurnDib, kFlipHorizontal},
+                  {&QuarterTurnDib, kFlipVertical},
+                  {&QuarterTurnDib, 5},
+                  {&QuarterTurnDib, kTransverse},
+                  {&QuarterTurnDib, -32768},
+                  {&DiagonalMirrorDib, kFlipHorizontal},
+                  {&DiagonalMirrorDib, kRotate90},
+                  {&DiagonalMirrorDib, kRotate270},
+                  {&DiagonalMirrorDib, 7},
+                  {&DiagonalMirrorDib, -1}};
   for (auto c : kOutside) {
     gImageTransError = kTransFailed;
-    DibHandle dest = c.flip ? FlipDib(source, 5, 2, c.mode) : QuarterTurnDib(source, 5, 2, c.mode);
+    DibHandle dest = c.owner(source, 5, 2, c.mode);
     ASSERT_NE(dest, nullptr);
     EXPECT_EQ(gImageTransError, kTransOK);
     EXPECT_EQ(GlobalSize(dest), 40u + 16 * 2) << "width x height, not swapped";
@@ -153,13 +202,13 @@ TEST(Ortho, FailedAllocationGivesNullAndLeavesTheSource) {
   Picture24 picture = LetterPicture("ABCDE/FGHIJ");
   DibHandle source = DibFromPicture(picture);
   std::vector<uint8_t> sourceBefore = DibBytes(source);
-  for (TransformMode mode = kFlipHorizontal; mode <= kRotate270; ++mode) {
+  for (const LosslessTransform& t : kLosslessTransforms) {
     MemCheck before = MemCheckRead();
     gImageTransError = kTransOK;
     MemCheckFailAt(1);
-    EXPECT_EQ(OrthoDibForMode(source, 5, 2, mode), nullptr);
+    EXPECT_EQ(LosslessDib(source, 5, 2, t.mode), nullptr);
     MemCheckFailAt(0);
-    EXPECT_EQ(gImageTransError, kTransFailed) << mode;
+    EXPECT_EQ(gImageTransError, kTransFailed) << t.name;
     MemCheck after = MemCheckRead();
     EXPECT_EQ(after.liveBlocks, before.liveBlocks);
     EXPECT_EQ(after.liveLocks, before.liveLocks);
@@ -175,11 +224,11 @@ TEST(Ortho, SizesTheBlockCannotHoldAreRefusedUnread) {
     int32_t width, height;
   } kSizes[] = {{3, 3}, {5, 2}, {INT_MAX, 2}, {3, INT_MAX}, {-3, 2}, {3, -2}};
   for (auto size : kSizes) {
-    for (TransformMode mode = kFlipHorizontal; mode <= kRotate270; ++mode) {
+    for (const LosslessTransform& t : kLosslessTransforms) {
       MemCheck before = MemCheckRead();
       gImageTransError = kTransOK;
-      EXPECT_EQ(OrthoDibForMode(source, size.width, size.height, mode), nullptr)
-          << size.width << "x" << size.height;
+      EXPECT_EQ(LosslessDib(source, size.width, size.height, t.mode), nullptr)
+          << size.width << "x" << size.height << " " << t.name;
       EXPECT_EQ(gImageTransError, kTransFailed);
       MemCheck after = MemCheckRead();
       EXPECT_EQ(after.liveBlocks, before.liveBlocks);
@@ -193,8 +242,8 @@ TEST(Ortho, ZeroSizeGivesAHeaderOnlyBlock) {
   const struct { int32_t width, height; } kSizes[] = {{0, 3}, {3, 0}, {0, 0}};
   for (auto size : kSizes) {
     DibHandle source = DibCreate(size.width, size.height, 24);
-    for (TransformMode mode = kFlipHorizontal; mode <= kRotate270; ++mode) {
-      DibHandle dest = OrthoDibForMode(source, size.width, size.height, mode);
+    for (const LosslessTransform& t : kLosslessTransforms) {
+      DibHandle dest = LosslessDib(source, size.width, size.height, t.mode);
       ASSERT_NE(dest, nullptr);
       EXPECT_EQ(GlobalSize(dest), 40u);
       EXPECT_EQ(gImageTransError, kTransOK);

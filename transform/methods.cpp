@@ -6,13 +6,9 @@
 #include "rotate.h"
 #include "trans_error.h"
 
-namespace {
-
-typedef DibHandle (*OrthoTransform)(DibHandle, int32_t, int32_t, TransformMode);
-
-// Shared by the mirrors and the quarter turns.  The working block is freed
-// once, right after the transform, whatever the transform gave.
-HostPicture OrthoPicture(HostPicture picture, TransformMode mode, OrthoTransform transform) {
+// The working block is freed once, right after the transform, whatever the
+// transform gave.
+HostPicture LosslessPicture(HostPicture picture, TransformMode mode) {
   PictureDescription description;
   std::memset(&description, 0, sizeof description);
   DibHandle working = PictureToDib(picture, &description);
@@ -20,7 +16,7 @@ HostPicture OrthoPicture(HostPicture picture, TransformMode mode, OrthoTransform
     gImageTransError = kTransFailed;  // a nil picture lands here as well
     return nullptr;
   }
-  DibHandle result = transform(working, description.width, description.height, mode);
+  DibHandle result = LosslessDib(working, description.width, description.height, mode);
   GlobalFree(working);
   if (!result) {
     gImageTransError = kTransFailed;
@@ -30,41 +26,11 @@ HostPicture OrthoPicture(HostPicture picture, TransformMode mode, OrthoTransform
   return DibToPicture(result, 1);
 }
 
-}  // namespace
+namespace {
 
-HostPicture FlipPicture(HostPicture picture, TransformMode mode) {
-  return OrthoPicture(picture, mode, &FlipDib);
-}
-
-HostPicture QuarterTurnPicture(HostPicture picture, TransformMode mode) {
-  return OrthoPicture(picture, mode, &QuarterTurnDib);
-}
-
-extern "C" {
-
-HostPicture PT_HOSTCALL vor_FlipH(HostPicture picture) {
-  return FlipPicture(picture, kFlipHorizontal);
-}
-
-HostPicture PT_HOSTCALL vor_FlipV(HostPicture picture) {
-  return FlipPicture(picture, kFlipVertical);
-}
-
-HostPicture PT_HOSTCALL vor_Rotate90(HostPicture picture) {
-  return QuarterTurnPicture(picture, kRotate90);
-}
-
-HostPicture PT_HOSTCALL vor_Rotate180(HostPicture picture) {
-  return QuarterTurnPicture(picture, kRotate180);
-}
-
-HostPicture PT_HOSTCALL vor_Rotate270(HostPicture picture) {
-  return QuarterTurnPicture(picture, kRotate270);
-}
-
-HostPicture PT_HOSTCALL vor_Rotate(HostPicture picture, double Angle, double rCx, double rCy,
-                                   int32_t spL, int32_t spT, int32_t dpW, int32_t dpH,
-                                   uint32_t Bgc) {
+// Shared by the rotations: the turn's arguments as given, or, when `given`
+// is null, RotateFitArguments' for the picture's size.
+HostPicture RotatePicture(HostPicture picture, double Angle, uint32_t Bgc, const RotateFit* given) {
   if (!picture) {
     gImageTransError = kTransNilPicture;
     return nullptr;
@@ -76,14 +42,47 @@ HostPicture PT_HOSTCALL vor_Rotate(HostPicture picture, double Angle, double rCx
     gImageTransError = kTransFailed;
     return nullptr;
   }
+  const RotateFit a =
+      given ? *given : RotateFitArguments(Angle, description.width, description.height);
   // RotateDib takes the working block over and frees it on every path.
-  DibHandle result = RotateDib(working, spL, spT, description.width, description.height, dpW, dpH,
-                               rCx, rCy, Angle, Bgc);
+  DibHandle result = RotateDib(working, a.spL, a.spT, description.width, description.height, a.dpW,
+                               a.dpH, a.rCx, a.rCy, Angle, Bgc);
   if (!result) {
     gImageTransError = kTransFailed;
     return nullptr;
   }
   return DibToPicture(result, 1);
+}
+
+}  // namespace
+
+extern "C" {
+
+HostPicture PT_HOSTCALL vor_FlipH(HostPicture picture) {
+  return LosslessPicture(picture, kFlipHorizontal);
+}
+
+HostPicture PT_HOSTCALL vor_FlipV(HostPicture picture) {
+  return LosslessPicture(picture, kFlipVertical);
+}
+
+HostPicture PT_HOSTCALL vor_Rotate90(HostPicture picture) {
+  return LosslessPicture(picture, kRotate90);
+}
+
+HostPicture PT_HOSTCALL vor_Rotate180(HostPicture picture) {
+  return LosslessPicture(picture, kRotate180);
+}
+
+HostPicture PT_HOSTCALL vor_Rotate270(HostPicture picture) {
+  return LosslessPicture(picture, kRotate270);
+}
+
+HostPicture PT_HOSTCALL vor_Rotate(HostPicture picture, double Angle, double rCx, double rCy,
+                                   int32_t spL, int32_t spT, int32_t dpW, int32_t dpH,
+                                   uint32_t Bgc) {
+  const RotateFit given = {rCx, rCy, spL, spT, dpW, dpH};
+  return RotatePicture(picture, Angle, Bgc, &given);
 }
 
 HostPicture PT_HOSTCALL vor_QTRotate(HostPicture picture, double Angle, double rCx, double rCy,
@@ -93,5 +92,17 @@ HostPicture PT_HOSTCALL vor_QTRotate(HostPicture picture, double Angle, double r
 }
 
 int32_t PT_HOSTCALL vor_GetImageTransError(void) { return gImageTransError; }
+
+HostPicture PT_HOSTCALL vor_Transpose(HostPicture picture) {
+  return LosslessPicture(picture, kTranspose);
+}
+
+HostPicture PT_HOSTCALL vor_Transverse(HostPicture picture) {
+  return LosslessPicture(picture, kTransverse);
+}
+
+HostPicture PT_HOSTCALL vor_RotateFit(HostPicture picture, double Angle, uint32_t Bgc) {
+  return RotatePicture(picture, Angle, Bgc, nullptr);
+}
 
 }  // extern "C"

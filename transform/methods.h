@@ -6,7 +6,8 @@
 // keeps the block.  It returns that picture, or nil, and leaves the outcome
 // in gImageTransError:
 //
-//   outcome                                mirrors, turns   rotations
+//   outcome                                mirrors, turns,  rotations
+//                                          diagonals
 //   success                                picture, 0       picture, 0
 //   nil picture                            nil, -108        nil, -50
 //   no working block                       nil, -108        nil, -108
@@ -25,10 +26,9 @@
 
 #define PT_HOSTCALL __cdecl
 
-// The mirror and quarter-turn methods' common body: `mode` picks the
-// transform (FlipDib for 0 and 1, QuarterTurnDib for 2 to 4).
-HostPicture FlipPicture(HostPicture picture, TransformMode mode);
-HostPicture QuarterTurnPicture(HostPicture picture, TransformMode mode);
+// The lossless methods' common body: `mode` picks the transform, which
+// runs through its owner function in kLosslessTransforms.
+HostPicture LosslessPicture(HostPicture picture, TransformMode mode);
 
 extern "C" {
 HostPicture PT_HOSTCALL vor_FlipH(HostPicture picture);
@@ -50,6 +50,16 @@ HostPicture PT_HOSTCALL vor_QTRotate(HostPicture picture, double Angle, double r
                                      uint32_t Bgc);
 // gImageTransError widened with its sign: -108 reads as -108.
 int32_t PT_HOSTCALL vor_GetImageTransError(void);
+// The plug-in's own methods, registered after those above.
+// Mirrors across the diagonal from the top-left corner to the bottom-right
+// one (the result's column c, row r is the picture's column r, row c), and
+// across the other diagonal; the result is h x w.
+HostPicture PT_HOSTCALL vor_Transpose(HostPicture picture);
+HostPicture PT_HOSTCALL vor_Transverse(HostPicture picture);
+// Turns the picture by Angle degrees about its middle into a new picture
+// that holds all of it: vor_Rotate with RotateFitArguments' arguments for
+// the picture's size, with its outcomes.
+HostPicture PT_HOSTCALL vor_RotateFit(HostPicture picture, double Angle, uint32_t Bgc);
 }
 
 #endif

@@ -1,4 +1,5 @@
-// FlipDib and QuarterTurnDib: block handling around the pixel kernels.
+// The owner functions of the lossless transforms (block handling around the
+// pixel kernels) and the reference loop.
 #include "orthogonal.h"
 
 #include <cstring>
@@ -7,22 +8,26 @@
 
 namespace {
 
-bool IsQuarterTurn(TransformMode mode) { return mode == kRotate90 || mode == kRotate270; }
+// True when the table gives `mode` to `owner`.
+bool OwnsMode(LosslessOwner owner, TransformMode mode) {
+  const LosslessTransform* t = LosslessFind(mode);
+  return t && t->owner == owner;
+}
 
-// The shared steps of both functions: make the destination, lock, map its
-// pages, copy, unlock.  `valid` says whether the mode belongs to the calling
-// function.
-DibHandle OrthoDib(DibHandle source, int32_t width, int32_t height, TransformMode mode,
-                   bool valid) {
+// The shared steps of the owner functions: make the destination, lock, map
+// its pages, copy, unlock.  `t` is the transform, or null when the mode does
+// not belong to the calling function (the block is then width x height and
+// blank).
+DibHandle OrthoDib(DibHandle source, int32_t width, int32_t height, const LosslessTransform* t) {
   gImageTransError = kTransOK;
-  bool swap = valid && IsQuarterTurn(mode);
-  const int32_t destWidth = swap ? height : width, destHeight = swap ? width : height;
+  int32_t destWidth = width, destHeight = height;
+  if (t) LosslessResultSize(*t, width, height, &destWidth, &destHeight);
   DibHandle dest = DibCreate(destWidth, destHeight, 24);
   if (!dest) {
     gImageTransError = kTransFailed;
     return nullptr;
   }
-  if (!source || !valid) return dest;
+  if (!source || !t) return dest;
 
   uint8_t* sourceRows = DibLockPixels24(source, width, height);
   if (!sourceRows) {
@@ -34,54 +39,55 @@ DibHandle OrthoDib(DibHandle source, int32_t width, int32_t height, TransformMod
   }
   uint8_t* destRows = DibLockPixels24(dest, destWidth, destHeight);
   DibTouchPixels24(destRows, destWidth, destHeight);
-  if (destRows) OrthoPixels(sourceRows, destRows, width, height, mode);
+  if (destRows) OrthoPixels(sourceRows, destRows, width, height, t->mode);
   GlobalUnlock(source);
   if (destRows) GlobalUnlock(dest);
   return dest;
 }
 
+// The transform of `mode` when the table gives it to `owner`, else null.
+const LosslessTransform* OwnedTransform(LosslessOwner owner, TransformMode mode) {
+  return OwnsMode(owner, mode) ? LosslessFind(mode) : nullptr;
+}
+
 }  // namespace
 
 DibHandle FlipDib(DibHandle source, int32_t width, int32_t height, TransformMode mode) {
-  return OrthoDib(source, width, height, mode, mode == kFlipHorizontal || mode == kFlipVertical);
+  return OrthoDib(source, width, height, OwnedTransform(&FlipDib, mode));
 }
 
 DibHandle QuarterTurnDib(DibHandle source, int32_t width, int32_t height, TransformMode mode) {
-  return OrthoDib(source, width, height, mode,
-                  mode == kRotate90 || mode == kRotate180 || mode == kRotate270);
+  return OrthoDib(source, width, height, OwnedTransform(&QuarterTurnDib, mode));
+}
+
+DibHandle DiagonalMirrorDib(DibHandle source, int32_t width, int32_t height, TransformMode mode) {
+  return OrthoDib(source, width, height, OwnedTransform(&DiagonalMirrorDib, mode));
+}
+
+DibHandle LosslessDib(DibHandle source, int32_t width, int32_t height, TransformMode mode) {
+  const LosslessTransform* t = LosslessFind(mode);
+  if (!t) {
+    gImageTransError = kTransFailed;
+    return nullptr;
+  }
+  return t->owner(source, width, height, mode);
 }
 
 void OrthoPixelsReference(const uint8_t* source, uint8_t* dest, int32_t width, int32_t height,
                           TransformMode mode) {
-  const bool swap = IsQuarterTurn(mode);
+  const LosslessTransform* t = LosslessFind(mode);
+  if (!t) return;
+  int32_t destWidth, destHeight;
+  LosslessResultSize(*t, width, height, &destWidth, &destHeight);
   const uint32_t sourcePad = DibPadding24(width);
-  const size_t destStride = DibStride24(swap ? height : width);
+  const size_t destStride = DibStride24(destWidth);
   const uint8_t* read = source;
-  for (int32_t i = 0; i < height; ++i) {
-    for (int32_t j = 0; j < width; ++j) {
-      size_t row, column;
-      switch (mode) {
-        case kFlipHorizontal:
-          row = i;
-          column = width - 1 - j;
-          break;
-        case kFlipVertical:
-          row = height - 1 - i;
-          column = j;
-          break;
-        case kRotate90:
-          row = width - 1 - j;
-          column = i;
-          break;
-        case kRotate180:
-          row = height - 1 - i;
-          column = width - 1 - j;
-          break;
-        default:
-          row = j;
-          column = height - 1 - i;
-          break;  // kRotate270
-      }
+  for (int32_t j = 0; j < height; ++j) {
+    for (int32_t i = 0; i < width; ++i) {
+      const int32_t x = t->swapsSides ? j : i;
+      const int32_t y = t->swapsSides ? i : j;
+      const size_t column = size_t(t->reverseColumns ? destWidth - 1 - x : x);
+      const size_t row = size_t(t->reverseRows ? destHeight - 1 - y : y);
       std::memcpy(dest + row * destStride + 3 * column, read, 3);
       read += 3;
     }

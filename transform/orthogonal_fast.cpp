@@ -1,17 +1,19 @@
-// OrthoPixels: the fast paths of the five lossless transforms.
+// OrthoPixels: the fast paths of the lossless transforms, each chosen by
+// its row's walk in kLosslessTransforms.
 //
 // They write exactly the bytes that OrthoPixelsReference writes, in another
 // order.  Mirrors and the half turn work a whole row at a time (a row copy
-// for the vertical mirror, a pixel reversal for the others); quarter turns
+// for the vertical mirror, a pixel reversal for the others); the quarter
+// turns and the diagonal mirrors, every transform that swaps the sides,
 // walk the picture in tiles whose source and destination lines stay in the
 // second-level cache, and move each tile in small blocks transposed in
-// registers.  Every source pixel is read once and every destination pixel
-// written once, except that a quarter turn's block may write 4 spare bytes
-// past its run of a destination row where the next block of the same
-// strip writes its own bytes over them right after; reads stay inside the
-// pixel bytes of each row and writes never touch the destination's
-// padding.  No memory is allocated and nothing is buffered outside
-// registers.
+// registers.  A transform that swaps the sides is a transpose in memory
+// order with the destination's columns, rows or both reversed: the tiles
+// take each of the four from the table's mapping.  Every source pixel is read once and every
+// destination pixel written once, except that a quarter turn's block may write 4 spare bytes past
+// its run of a destination row where the next block of the same strip writes its own bytes over
+// them right after; reads stay inside the pixel bytes of each row and writes never touch the
+// destination's padding.  No memory is allocated and nothing is buffered outside registers.
 //
 // The wider instruction sets are chosen at run time (see cpu_level.h),
 // each in functions compiled for that set alone, so the 32-bit build runs
@@ -193,8 +195,8 @@ ReverseRowFn RowReverser(int level) {
   return ReverseRowPortable;
 }
 
-// Modes 0 and 3: source row i, reversed, becomes destination row i (mirror)
-// or row height - 1 - i (half turn).  Both blocks have the same stride.
+// kWalkRowReverse: source row i, reversed, becomes destination row i
+// (mirror) or row height - 1 - i (half turn).  Both blocks have the same stride.
 void ReverseRows(const uint8_t* source, uint8_t* dest, int32_t width, int32_t height, bool halfTurn,
                  ReverseRowFn reverse) {
   const size_t stride = DibStride24(width);
@@ -204,8 +206,8 @@ void ReverseRows(const uint8_t* source, uint8_t* dest, int32_t width, int32_t he
   }
 }
 
-// Mode 1: source row i becomes destination row height - 1 - i, pixel bytes
-// only (the padding of both is left alone).
+// kWalkRowOrder: source row i becomes destination row height - 1 - i, pixel
+// bytes only (the padding of both is left alone).
 void FlipRowOrder(const uint8_t* source, uint8_t* dest, int32_t width, int32_t height) {
   const size_t stride = DibStride24(width);
   const size_t pixelBytes = 3 * size_t(width);
@@ -215,15 +217,17 @@ void FlipRowOrder(const uint8_t* source, uint8_t* dest, int32_t width, int32_t h
 }
 
 // ---------------------------------------------------------------------
-// Quarter turns.  Source pixel (row i, column j) lands at
+// Transforms that swap the sides.  Source pixel (row i, column j) lands at
+// destination row j (or width - 1 - j when the rows are reversed) and
+// column i (or height - 1 - i when the columns are reversed), that is at
 //   origin + i * perRow + j * perColumn
-// kRotate90:  destination (width - 1 - j, i):  origin at row width - 1,
-//             perRow +3, perColumn -stride
-// kRotate270: destination (j, height - 1 - i): origin at column height - 1,
-//             perRow -3, perColumn +stride
+// kRotate90:   perRow +3, perColumn -stride (origin at row width - 1)
+// kRotate270:  perRow -3, perColumn +stride (origin at column height - 1)
+// kTranspose:  perRow -3, perColumn -stride
+// kTransverse: perRow +3, perColumn +stride
 // So the pixels of one source column, rows i .. i + n - 1, fill n
-// neighbouring pixels of one destination row: in source-row order for
-// kRotate90, in reverse order for kRotate270.
+// neighbouring pixels of one destination row: in source-row order when
+// perRow is +3, in reverse order when it is -3.
 
 struct TurnMap {
   uint8_t* origin;
@@ -231,10 +235,18 @@ struct TurnMap {
   ptrdiff_t perColumn;
 };
 
-TurnMap TurnMapFor(uint8_t* dest, int32_t width, int32_t height, bool counterClockwise) {
+TurnMap TurnMapFor(uint8_t* dest, int32_t width, int32_t height, const LosslessTransform& t) {
   const ptrdiff_t destStride = ptrdiff_t(DibStride24(height));
-  if (counterClockwise) return TurnMap{dest + 3 * (ptrdiff_t(height) - 1), -3, destStride};
-  return TurnMap{dest + (ptrdiff_t(width) - 1) * destStride, 3, -destStride};
+  TurnMap map{dest, 3, destStride};
+  if (t.reverseColumns) {
+    map.origin += 3 * (ptrdiff_t(height) - 1);
+    map.perRow = -3;
+  }
+  if (t.reverseRows) {
+    map.origin += (ptrdiff_t(width) - 1) * destStride;
+    map.perColumn = -destStride;
+  }
+  return map;
 }
 
 // One pixel at a time over rows [i0, i1) and columns [j0, j1): column by
@@ -289,8 +301,8 @@ PT_TARGET_SSSE3 void TurnBlock4(const uint8_t* from, size_t stride, uint8_t* to,
   const __m128i t2 = _mm_unpacklo_epi32(r[2], r[3]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
   const __m128i c[4] = {_mm_unpacklo_epi64(t0, t2), _mm_unpackhi_epi64(t0, t2),
                         _mm_unpacklo_epi64(t1, t3), _mm_unpackhi_epi64(t1, t3)};
-  // The 12 destination bytes start at source row 0's pixel (kRotate90) or
-  // at source row 3's (kRotate270, whose rows run right to left).
+  // The 12 destination bytes start at source row 0's pixel, or at source
+  // row 3's when the rows land right to left (perRow -3).
   uint8_t* start = kReverse ? to - 9 : to;
   for (int b = 0; b < 4; ++b) {
     uint8_t* out = start + ptrdiff_t(b) * perColumn;
@@ -317,7 +329,7 @@ PT_TARGET_AVX2 void TurnBlock8(const uint8_t* from, size_t stride, uint8_t* to,
       _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 4, 5, 6, -128,
                        7, 8, 9, -128, 10, 11, 12, -128, 13, 14, 15, -128);
   // Within each half: four pixels to 12 bytes; then the halves' 12 bytes
-  // side by side (kRotate270 also swaps the halves).
+  // side by side (reversed rows also swap the halves).
   const __m256i pack =
       kReverse ? _mm256_setr_epi8(12, 13, 14, 8, 9, 10, 4, 5, 6, 0, 1, 2, -128, -128, -128, -128,
                                   12, 13, 14, 8, 9, 10, 4, 5, 6, 0, 1, 2, -128, -128, -128, -128)
@@ -387,7 +399,7 @@ void TurnTile(const uint8_t* source, size_t stride, const TurnMap& map, int32_t 
   const int32_t blocks = kernel ? (iEnd - i0) / block : 0;
   // Down each strip in the order that fills every destination row at
   // rising addresses: bottom-up through the source when its rows land
-  // right to left (kRotate270).  Falling addresses measured up to a third
+  // right to left (perRow -3).  Falling addresses measured up to a third
   // slower.
   const bool upwards = map.perRow < 0;
   for (int32_t j = j0; j < jEnd; j += block) {
@@ -402,20 +414,21 @@ void TurnTile(const uint8_t* source, size_t stride, const TurnMap& map, int32_t 
   TurnRect(source, stride, map, iEnd, i1, j0, j1);    // bottom edge, every column
 }
 
-void QuarterTurn(const uint8_t* source, uint8_t* dest, int32_t width, int32_t height,
-                 bool counterClockwise, int level) {
+void SwapSides(const uint8_t* source, uint8_t* dest, int32_t width, int32_t height,
+               const LosslessTransform& t, int level) {
   const size_t stride = DibStride24(width);
-  const TurnMap map = TurnMapFor(dest, width, height, counterClockwise);
+  const TurnMap map = TurnMapFor(dest, width, height, t);
   TurnBlockFn kernel = nullptr, spill = nullptr;
   int32_t block = 1;
 #if PT_ORTHO_X86
+  const bool rightToLeft = map.perRow < 0;  // the kernels' kReverse
   if (level >= kLevelAvx2) {
-    kernel = counterClockwise ? TurnBlock8<true, false> : TurnBlock8<false, false>;
-    spill = counterClockwise ? TurnBlock8<true, true> : TurnBlock8<false, true>;
+    kernel = rightToLeft ? TurnBlock8<true, false> : TurnBlock8<false, false>;
+    spill = rightToLeft ? TurnBlock8<true, true> : TurnBlock8<false, true>;
     block = 8;
   } else if (level >= kLevelSsse3) {
-    kernel = counterClockwise ? TurnBlock4<true, false> : TurnBlock4<false, false>;
-    spill = counterClockwise ? TurnBlock4<true, true> : TurnBlock4<false, true>;
+    kernel = rightToLeft ? TurnBlock4<true, false> : TurnBlock4<false, false>;
+    spill = rightToLeft ? TurnBlock4<true, true> : TurnBlock4<false, true>;
     block = 4;
   }
 #endif
@@ -437,16 +450,14 @@ bool OrthoForceLevel(int level) { return LevelForce(&gOrthoLevel, level); }
 
 void OrthoPixels(const uint8_t* source, uint8_t* dest, int32_t width, int32_t height,
                  TransformMode mode) {
-  if (width <= 0 || height <= 0) return;
+  const LosslessTransform* t = LosslessFind(mode);
+  if (!t || width <= 0 || height <= 0) return;
   const int level = OrthoLevel();
-  switch (mode) {
-    case kFlipHorizontal:
-      ReverseRows(source, dest, width, height, false, RowReverser(level));
+  switch (t->walk) {
+    case kWalkRowOrder: FlipRowOrder(source, dest, width, height); break;
+    case kWalkRowReverse:
+      ReverseRows(source, dest, width, height, t->reverseRows, RowReverser(level));
       break;
-    case kFlipVertical: FlipRowOrder(source, dest, width, height); break;
-    case kRotate90: QuarterTurn(source, dest, width, height, false, level); break;
-    case kRotate180: ReverseRows(source, dest, width, height, true, RowReverser(level)); break;
-    case kRotate270: QuarterTurn(source, dest, width, height, true, level); break;
-    default: break;
+    case kWalkTiles: SwapSides(source, dest, width, height, *t, level); break;
   }
 }

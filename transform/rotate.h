@@ -89,6 +89,28 @@ void RotateTileShape(int32_t* bandRows, int32_t* tileColumns);
 // afterwards.
 void AngleSinCos(double angle, double* sine, double* cosine);
 
+// The arguments of a turn by `angle` degrees about the middle of a width x
+// height picture into a new dpW x dpH picture that holds all of it: the
+// smallest upright box round the turned picture, bw x bh with
+//   bw = |w cos t| + |h sin t|,  bh = |w sin t| + |h cos t|
+// (sine and cosine from AngleSinCos), widened by at least one pixel on each
+// side and by as many on the left as on the right, and on the top as on the
+// bottom:
+//   dpW = w + 2 ceil((bw - w) / 2 + 1),  dpH likewise,
+//   spL = (dpW - w) / 2,  spT = (dpH - h) / 2  (exact: dpW - w is even),
+//   rCx = (dpW + 1) / 2,  rCy = (dpH + 1) / 2  (the new picture's middle).
+// Where the sine or cosine is not finite (an angle that is not finite, or
+// whose product with pi overflows) the box is the unturned picture, w x h,
+// and the turn then gives background only.  For sides of 0 to 32767 (all
+// the host's pictures) every value is exact; a larger side that would give
+// a size beyond 32 bits gives dpW or dpH -1, which RotateDib refuses.
+// Computed under MXCSR 0x1F80, whatever the caller's, which it gets back.
+struct RotateFit {
+  double rCx, rCy;
+  int32_t spL, spT, dpW, dpH;
+};
+RotateFit RotateFitArguments(double angle, int32_t width, int32_t height);
+
 // The plain loop's blend of one pixel.  `samples` holds the four neighbours' bytes, 3 each in
 // pixel order: N00 (bytes 0-2), N10 (3-5), N01 (6-8), N11 (9-11).  For each
 // channel the weighted sum N10 w10 + N00 w00 + N01 w01 + N11 w11 is summed in

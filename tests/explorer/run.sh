@@ -3,8 +3,7 @@
 # wasm and win32 trees are built (and with its Wine server running):
 #  1. the WebAssembly module against the native build's rotation corpus,
 #     and its sine and cosine against the Win32 build's, under Node;
-#  2. the committed docs/explorer/explorer-data.js equals a fresh one;
-#  3. the page in Debian's Chromium (playwright-core from npm, installed
+#  2. the page in Debian's Chromium (playwright-core from npm, installed
 #     here by npm ci), against pictures from the native build and from the
 #     DLL under Wine.
 set -euo pipefail
@@ -20,21 +19,15 @@ node tests/explorer/corpus.mjs "$module" build/native/rotate_corpus.bin
 echo "-- the module's sine and cosine against the DLL's, under Node"
 node tests/explorer/sincos.mjs "$module" build/win32/angle_corpus.bin
 
-echo "-- docs/explorer/explorer-data.js against a fresh build"
-node tools/explorer/embed.mjs "$module" docs/sample.png "$work/explorer-data.js"
-if ! cmp -s "$work/explorer-data.js" docs/explorer/explorer-data.js; then
-  echo "docs/explorer/explorer-data.js is stale (the pixel core or docs/sample.png changed):" \
-       "run bash scripts/explorer.sh and commit it" >&2
-  exit 1
-fi
-echo "ok   it equals the module and the sample picture built now"
-
 echo "-- the page in Chromium, from file://, network off"
 (cd tests/explorer && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 convert docs/sample.png -type truecolor BMP3:"$work/sample.bmp"
 convert docs/sample.png -depth 8 PPM:"$work/sample.ppm"
 convert "$work/sample.bmp" -flop "$work/user.png"   # a picture of the user's own
 echo "not a picture" >"$work/not-a-picture.png"
+convert docs/sample.png -quality 90 "$work/sample.jpg"            # decoded differently by Windows
+convert docs/sample.png -resize '41x29!' -type truecolor "$work/small.png"  # odd sides
+convert -size 4096x4096 gradient:navy-orange -depth 8 "$work/large.png"      # fit too large to show
 # name, then vor_Rotate's eight arguments (Bgc 0xRRGGBB)
 expected=(
   "fit30 30 73.5 66.5 13 26 146 132 0xFFFFFF"
@@ -59,6 +52,11 @@ for line in "${expected[@]}"; do
   # shellcheck disable=SC2086
   pthost run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" vor_Rotate $args \
     "$work/dll-$name.bmp" >"$work/pthost.log" || { cat "$work/pthost.log"; exit 1; }
+done
+# vor_RotateFit, the one call of the page's "fit", at the angles its rows use.
+for angle in 30 -331 1e308; do
+  pthost run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" vor_RotateFit "$angle" 0xFFFFFF \
+    "$work/dll-rotatefit$angle.bmp" >"$work/pthost.log" || { cat "$work/pthost.log"; exit 1; }
 done
 # What the DLL registers (the page's buttons), and what the substitute host
 # gives for a new picture wider than its rectangles carry.

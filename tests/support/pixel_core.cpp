@@ -2,17 +2,14 @@
 
 #include "rotate.h"
 
-DibHandle OrthoDibForMode(DibHandle source, int32_t width, int32_t height, TransformMode mode) {
-  return mode <= kFlipVertical ? FlipDib(source, width, height, mode)
-                               : QuarterTurnDib(source, width, height, mode);
-}
-
 Picture24 PixelCoreOrtho(const Picture24& picture, TransformMode mode) {
   DibHandle source = DibFromPicture(picture);
-  DibHandle dest = OrthoDibForMode(source, picture.width, picture.height, mode);
-  const bool swap = mode == kRotate90 || mode == kRotate270;
-  Picture24 result = PictureFromDib(dest, swap ? picture.height : picture.width,
-                                    swap ? picture.width : picture.height);
+  DibHandle dest = LosslessDib(source, picture.width, picture.height, mode);
+  int32_t width = 0, height = 0;
+  if (const LosslessTransform* t = LosslessFind(mode)) {
+    LosslessResultSize(*t, picture.width, picture.height, &width, &height);
+  }
+  Picture24 result = PictureFromDib(dest, width, height);
   GlobalFree(dest);
   GlobalFree(source);
   return result;
@@ -26,4 +23,9 @@ Picture24 PixelCoreRotate(const Picture24& picture, double angle, double rCx, do
   Picture24 result = PictureFromDib(dest, dpW, dpH);
   GlobalFree(dest);
   return result;
+}
+
+Picture24 PixelCoreRotateFit(const Picture24& picture, double angle, uint32_t bgc) {
+  const RotateFit a = RotateFitArguments(angle, picture.width, picture.height);
+  return PixelCoreRotate(picture, angle, a.rCx, a.rCy, a.spL, a.spT, a.dpW, a.dpH, bgc);
 }

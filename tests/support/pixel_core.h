@@ -4,18 +4,24 @@
 #define PT_TEST_PIXEL_CORE_H
 
 #include <cstdint>
+#include <ostream>
 
 #include "orthogonal.h"
 #include "pictures.h"
 
-// FlipDib for the mirrors (modes 0 and 1), QuarterTurnDib for the turns.
-DibHandle OrthoDibForMode(DibHandle source, int32_t width, int32_t height, TransformMode mode);
+// A lossless transform's name in the tests' output.
+inline void PrintTo(const LosslessTransform& t, std::ostream* out) { *out << t.name; }
 
-// The picture the orthogonal transform `mode` makes of `picture`.
+// The picture the lossless transform `mode` makes of `picture` (through
+// LosslessDib, that is the table's owner function).
 Picture24 PixelCoreOrtho(const Picture24& picture, TransformMode mode);
 
 // The picture RotateDib makes of `picture` with these arguments; dpW x dpH.
 Picture24 PixelCoreRotate(const Picture24& picture, double angle, double rCx, double rCy,
                           int32_t spL, int32_t spT, int32_t dpW, int32_t dpH, uint32_t bgc);
+
+// The picture vor_RotateFit makes of `picture`: RotateDib with
+// RotateFitArguments' arguments for its size.
+Picture24 PixelCoreRotateFit(const Picture24& picture, double angle, uint32_t bgc);
 
 #endif

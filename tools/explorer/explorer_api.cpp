@@ -3,8 +3,8 @@
 // it hands over one picture (24-bit rows, as the plug-in's working DIB holds
 // them) and calls the methods' transforms on it.  Each call takes the same
 // path as a method call of the plug-in: a working block copied from the
-// picture, then RotateDib, FlipDib or QuarterTurnDib on it, with the native
-// substitute of the kernel's movable memory.  The new block, or none, is
+// picture, then RotateDib or a lossless transform's owner function on it,
+// with the native substitute of the kernel's movable memory.  The new block, or none, is
 // kept until the next call, with the error value the transform left.
 //
 // Everything is plain C: 32-bit sizes, doubles, and addresses in the
@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 #include "dibutil.h"
 #include "orthogonal.h"
@@ -112,22 +111,52 @@ int32_t PtRotate(double Angle, double rCx, double rCy, int32_t spL, int32_t spT,
   return gResult.block ? 1 : 0;
 }
 
+// pic.vor_RotateFit(Angle, Bgc): 1 when there is a new picture, 0 for Nil.
+PT_EXPORT(pt_rotate_fit) int32_t PtRotateFit(double Angle, uint32_t Bgc) {
+  const RotateFit a = RotateFitArguments(Angle, gPicture.width, gPicture.height);
+  return PtRotate(Angle, a.rCx, a.rCy, a.spL, a.spT, a.dpW, a.dpH, Bgc);
+}
+
+// The arguments vor_RotateFit hands to vor_Rotate for the picture, as six
+// doubles at the address returned: rCx, rCy, spL, spT, dpW, dpH.
+PT_EXPORT(pt_fit) double* PtFit(double Angle) {
+  static double fit[6];
+  const RotateFit a = RotateFitArguments(Angle, gPicture.width, gPicture.height);
+  const double values[6] = {a.rCx,         a.rCy,         double(a.spL),
+                            double(a.spT), double(a.dpW), double(a.dpH)};
+  std::memcpy(fit, values, sizeof fit);
+  return fit;
+}
+
 namespace {
 
-// The page's lossless methods, in the order of its buttons: each name the
-// plug-in registers for a mirror or a quarter turn, with its transform.
-// The page makes one button for each entry; its test checks the names
+// The page's lossless methods, in the order of their buttons: each method
+// of every row of kLosslessTransforms, in the table's order, which is the
+// order of the plug-in's records.  The page's test checks the names
 // against the methods the DLL registers.
 struct LosslessMethod {
   const char* name;
   TransformMode mode;
 };
-constexpr LosslessMethod kLosslessMethods[] = {
-    {"vor_FlipH", kFlipHorizontal}, {"vor_FlipV", kFlipVertical},  {"vor_Rotate90", kRotate90},
-    {"vor_RotateRight", kRotate90}, {"vor_Rotate180", kRotate180}, {"vor_Rotate270", kRotate270},
-    {"vor_RotateLeft", kRotate270},
-};
-constexpr int32_t kLosslessCount = int32_t(std::size(kLosslessMethods));
+
+constexpr int32_t LosslessMethodCount() {
+  int32_t count = 0;
+  for (const LosslessTransform& t : kLosslessTransforms) {
+    for (const char* name : t.methods) count += name ? 1 : 0;
+  }
+  return count;
+}
+constexpr int32_t kLosslessCount = LosslessMethodCount();
+
+// Method `index` (0 to kLosslessCount - 1) of the table.
+LosslessMethod LosslessMethodAt(int32_t index) {
+  for (const LosslessTransform& t : kLosslessTransforms) {
+    for (const char* name : t.methods) {
+      if (name && index-- == 0) return LosslessMethod{name, t.mode};
+    }
+  }
+  return LosslessMethod{nullptr, -1};
+}
 
 }  // namespace
 
@@ -135,27 +164,24 @@ constexpr int32_t kLosslessCount = int32_t(std::size(kLosslessMethods));
 // count - 1) as a NUL-terminated string in the module's memory, or 0.
 PT_EXPORT(pt_lossless_count) int32_t PtLosslessCount() { return kLosslessCount; }
 PT_EXPORT(pt_lossless_name) const char* PtLosslessName(int32_t index) {
-  return index >= 0 && index < kLosslessCount ? kLosslessMethods[index].name : nullptr;
+  return LosslessMethodAt(index).name;
 }
 
 // Calls lossless method `index` on the picture: 1 when there is a new
 // picture, 0 for Nil (pt_error says why).
 PT_EXPORT(pt_lossless) int32_t PtLossless(int32_t index) {
   ResultRelease();
-  DibHandle source =
-      gPicture.rows && index >= 0 && index < kLosslessCount ? WorkingBlock() : nullptr;
+  const LosslessMethod method = LosslessMethodAt(index);
+  DibHandle source = gPicture.rows && method.name ? WorkingBlock() : nullptr;
   if (!source) {
     gImageTransError = kTransFailed;
     return 0;
   }
-  const TransformMode mode = kLosslessMethods[index].mode;
-  const bool turn = mode == kRotate90 || mode == kRotate270;
-  DibHandle dest = mode == kFlipHorizontal || mode == kFlipVertical
-                       ? FlipDib(source, gPicture.width, gPicture.height, mode)
-                       : QuarterTurnDib(source, gPicture.width, gPicture.height, mode);
+  DibHandle dest = LosslessDib(source, gPicture.width, gPicture.height, method.mode);
   GlobalFree(source);
-  ResultKeep(dest, turn ? gPicture.height : gPicture.width,
-             turn ? gPicture.width : gPicture.height);
+  int32_t width, height;
+  LosslessResultSize(*LosslessFind(method.mode), gPicture.width, gPicture.height, &width, &height);
+  ResultKeep(dest, width, height);
   if (!gResult.block) gImageTransError = kTransFailed;
   return gResult.block ? 1 : 0;
 }
