@@ -84,9 +84,13 @@ centre_in_source() {
     'BEGIN { if (a != 0) printf "%s %s", rcx - 1 + spl + w - dpw, dph - rcy - spt }'
 }
 
-# The speed table is not a picture: it is made from docs/performance.md.
-echo "== the speed table, from docs/performance.md"
-python3 tools/bench_report.py guide
+# The speed table is not a picture: it is made from docs/performance.md
+# into docs/guide.md itself, so only when the pictures go to docs/guide
+# (the test guide_speed_table compares it).
+if [ $# -eq 0 ]; then
+  echo "== the speed table, from docs/performance.md"
+  python3 tools/bench_report.py guide
+fi
 
 echo "== the sample picture"
 tile "$sample" "$pictures/sample.png" 2

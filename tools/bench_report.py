@@ -648,8 +648,8 @@ def write(directory, doc, chart, notes_file):
 
     data, charted = write_chart(main, directory, chart, len(main))
     lines = ["# Performance", "",
-             f"Written by `tools/bench_report.py` from the runs of "
-             f"{runinfo.get('command', 'bash scripts/bench.sh')} (the run below): {len(main)} runs of "
+             "Written by `tools/bench_report.py` from the figures of `scripts/bench.sh` (the "
+             f"run below): {len(main)} runs of "
              "`build/release/bench/ortho_bench`, each the median of 5 repetitions interleaved "
              "at random.  Chart: [performance.png](performance.png) "
              f"(data: `{os.path.relpath(data)}`{'' if charted else ', not drawn: no gnuplot'}).  "
@@ -686,7 +686,8 @@ def write(directory, doc, chart, notes_file):
     with open(doc, "w") as f:
         f.write("\n".join(lines).rstrip() + "\n")
     print(f"bench_report: wrote {doc}" + (f" and {chart}" if charted else ""))
-    unmeasured = [f"{op} at {size}" for _, size, op, _, met, _ in goals if met is None]
+    unmeasured = list(dict.fromkeys(f"{op} at {size}" for _, size, op, _, met, _ in goals
+                                    if met is None))
     if unmeasured:
         print(f"bench_report: goals not measured (no figures): {', '.join(unmeasured)}",
               file=sys.stderr)
@@ -768,8 +769,8 @@ def guide_block(report):
                          f"{facts['method calls']!r}")
     changes = " (with changes not yet committed)" if "uncommitted" in commit.group(2) else ""
     out = [GUIDE_BEGIN, "",
-           "How long whole method calls take, in milliseconds a call, and how much of that "
-           "is the transform itself:", "",
+           "How long whole method calls take, in milliseconds a call, and how much of",
+           "that is the transform itself:", "",
            "| method | " + " | ".join(f"{s.replace('x', ' × ')}: whole call | transform"
                                      for s in sizes) + " |",
            "|---|" + "---:|---:|" * len(sizes)]
