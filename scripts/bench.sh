@@ -43,9 +43,11 @@ out=build/bench
 if [ "${PT_BENCH_REPORT_ONLY:-0}" != 1 ]; then
   bash scripts/setup.sh
   . scripts/build.sh
-  echo "== Release and Win32 builds"
-  pt_build release
-  pt_build win32
+  # Only what is run: a test of either tree that does not build stops no
+  # measurement.
+  echo "== Release and Win32 builds of the benchmarks"
+  pt_build release ortho_bench ortho_peak
+  pt_build win32 method_bench
   bench=build/release/bench/ortho_bench
   peak=build/release/bench/ortho_peak
   rm -rf "$out"
