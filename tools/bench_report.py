@@ -542,6 +542,20 @@ def methods_section(methods, runinfo):
     return out + [""]
 
 
+def dll_transform_change(before, now):
+    """How much less (negative) or more time the DLL's own transform takes
+    now, from two method_bench medians of one method: each run's "rest"
+    (the DLL's whole call beyond this commit's linked steps, repetition by
+    repetition) over its linked transform, so that a drift of the machine
+    between the two runs falls out.  None without the figures."""
+    try:
+        tb, rb = before["transform"], before["rest"]
+        tn, rn = now["transform"], now["rest"]
+        return ((tn + rn) / tn) / ((tb + rb) / tb) - 1
+    except (KeyError, TypeError, ZeroDivisionError):
+        return None
+
+
 def methods_before_section(before, now, runinfo):
     if not before:
         return []
@@ -549,18 +563,24 @@ def methods_before_section(before, now, runinfo):
            f"\"before\" is `PictureTransforms.dll` built from commit {runinfo.get('before', '?')}, "
            f"\"now\" from commit {runinfo.get('commit', '?')}: both called by this commit's "
            "`method_bench.exe`, the one DLL's run followed by the other's at each size.  The "
-           "whole call is through each DLL; \"saved\" is the difference of the two medians.", "",
-           "| size | method | whole call before | whole call now | saved | change |",
-           "|---|---|---:|---:|---:|---:|"]
+           "whole calls come from two runs, so the machine's drift between them is in their "
+           "difference; \"beyond the steps\" is each DLL's whole call less this commit's "
+           "steps linked into the benchmark, repetition by repetition (the rest above), and "
+           "\"transform change\" the DLL's own transform now against before, from each run's "
+           "beyond-the-steps over its linked transform.", "",
+           "| size | method | whole call before | whole call now | beyond the steps before | "
+           "beyond the steps now | transform (linked) | transform change |",
+           "|---|---|---:|---:|---:|---:|---:|---:|"]
     for size in by_pixels(list(before) + list(now)):
-        was = {m["name"]: m["median"]["seconds"] for m in before.get(size, {}).get("methods", [])}
-        got = {m["name"]: m["median"]["seconds"] for m in now.get(size, {}).get("methods", [])}
+        was = {m["name"]: m["median"] for m in before.get(size, {}).get("methods", [])}
+        got = {m["name"]: m["median"] for m in now.get(size, {}).get("methods", [])}
         for name in dict.fromkeys(list(got) + list(was)):
-            b, a = was.get(name), got.get(name)
-            both = a is not None and b
-            out.append(f"| {size} | {name} | {fmt(b and b * 1e3, 1)} | {fmt(a and a * 1e3, 1)} | "
-                       f"{fmt((b - a) * 1e3, 1) if both else '-'} | "
-                       f"{f'{(a / b - 1) * 100:+.0f}%' if both else '-'} |")
+            b, a = was.get(name, {}), got.get(name, {})
+            ms = [fmt(d[k] * 1e3, 1) if k in d else "-" for d, k in
+                  ((b, "seconds"), (a, "seconds"), (b, "rest"), (a, "rest"), (a, "transform"))]
+            change = dll_transform_change(b, a) if a and b else None
+            out.append(f"| {size} | {name} | " + " | ".join(ms) +
+                       f" | {'-' if change is None else f'{change * 100:+.0f}%'} |")
     return out + [""]
 
 

@@ -41,13 +41,14 @@ def gbench_json(times, order=None):
 
 
 def method_json(width, height, methods, calls=7):
-    """method_bench --json: methods maps a name to (whole ms, transform ms)."""
+    """method_bench --json: methods maps a name to (whole ms, transform ms)
+    or (whole ms, transform ms, rest ms)."""
     out = []
-    for name, (whole, transform) in methods.items():
-        s, t = whole / 1e3, transform / 1e3
-        parts = {"seconds": s, "gdi": s - t, "transform": t, "to_dib": (s - t) / 2, "draw": 0.001,
-                 "surface": 0.002, "copy": 0.001, "readback": 0.001, "to_picture": (s - t) / 2,
-                 "rest": 0.0}
+    for name, (whole, transform, *rest) in methods.items():
+        s, t, r = whole / 1e3, transform / 1e3, (rest[0] if rest else 0.0) / 1e3
+        parts = {"seconds": s, "gdi": s - t - r, "transform": t, "to_dib": (s - t - r) / 2,
+                 "draw": 0.001, "surface": 0.002, "copy": 0.001, "readback": 0.001,
+                 "to_picture": (s - t - r) / 2, "rest": r}
         out.append({"name": name, "median": parts, "whole": [s] * calls})
     return {"width": width, "height": height, "calls": calls, "methods": out}
 
@@ -147,17 +148,20 @@ class BeforeAndAfterUnderWine(unittest.TestCase):
     def test_the_earlier_dll_beside_this_one(self):
         folder = Folder([lossless_run({"flipH": (101, 120)})], methods={BIG: METHODS_BIG})
         self.addCleanup(folder.close)
-        before = dict(METHODS_BIG, vor_Rotate=(500.0, 0.0), vor_QTRotate=(600.0, 0.0))
+        # The earlier DLL's vor_Rotate took 20 ms beyond the linked steps'
+        # 80: its transform a quarter longer than this commit's, which took
+        # nothing beyond them.
+        before = dict(METHODS_BIG, vor_Rotate=(500.0, 80.0, 20.0), vor_QTRotate=(600.0, 0.0))
         folder.put(f"methods-before-{BIG}.json", json.dumps(method_json(4096, 4096, before)))
         folder.put(f"methods-before-{SMALL}.json",
                    json.dumps(method_json(1920, 1080, {"vor_FlipH": (60.0, 6.0)})))
         report, _ = folder.write()
         rows = table_rows(report, "## Before and after under Wine (ms per call)")
-        self.assertEqual(rows, [f"| {SMALL} | vor_FlipH | 60.0 | - | - | - |",
-                                f"| {BIG} | vor_FlipH | 412.4 | 412.4 | 0.0 | +0% |",
-                                f"| {BIG} | vor_Rotate90 | 431.0 | 431.0 | 0.0 | +0% |",
-                                f"| {BIG} | vor_Rotate | 500.0 | 471.4 | 28.6 | -6% |",
-                                f"| {BIG} | vor_QTRotate | 600.0 | - | - | - |"])
+        self.assertEqual(rows, [f"| {SMALL} | vor_FlipH | 60.0 | - | 0.0 | - | - | - |",
+                                f"| {BIG} | vor_FlipH | 412.4 | 412.4 | 0.0 | 0.0 | 43.7 | +0% |",
+                                f"| {BIG} | vor_Rotate90 | 431.0 | 431.0 | 0.0 | 0.0 | 52.0 | +0% |",
+                                f"| {BIG} | vor_Rotate | 500.0 | 471.4 | 20.0 | 0.0 | 97.2 | -20% |",
+                                f"| {BIG} | vor_QTRotate | 600.0 | - | 0.0 | - | - | - |"])
         # The earlier DLL's figures are not this one's.
         now = table_rows(report, "## Whole method calls under Wine")
         self.assertFalse([r for r in now if SMALL in r or "vor_QTRotate" in r], now)
