@@ -4,11 +4,11 @@
 // error values is what the call gives.  Windows only.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <sstream>
 
 #include "guide_doc.h"
 #include "guide_parts.h"
+#include "guide_words.h"
 #include "host_demo.h"
 #include "method_list.h"
 #include "plugin_fixture.h"
@@ -30,40 +30,6 @@ TEST_F(GuideAgainstPlugin, PrintsEveryDeclarationAsRegisteredInTheSameOrder) {
   known.push_back(kErrorMethodDeclaration);
   ASSERT_EQ(registered, known) << "the plug-in registers the methods the tests know";
   EXPECT_EQ(printed, registered);
-}
-
-// The argument words of a recorded call, by the method's declaration.
-bool CallWords(const HostMethod& method, const RbCall& call, std::vector<uint32_t>* words,
-               std::string* error) {
-  if (call.arguments.size() != method.parameters.size()) {
-    *error = "the wrong number of arguments";
-    return false;
-  }
-  for (size_t i = 0; i < call.arguments.size(); ++i) {
-    const RbValue& value = call.arguments[i];
-    switch (method.parameters[i].type) {
-      case HostType::kDouble: {
-        if (value.type != RbType::kDouble && value.type != RbType::kInteger) break;
-        uint32_t halves[2];
-        std::memcpy(halves, &value.number, sizeof halves);
-        words->push_back(halves[0]);
-        words->push_back(halves[1]);
-        continue;
-      }
-      case HostType::kInteger:
-        if (value.type != RbType::kInteger) break;
-        words->push_back(uint32_t(int32_t(value.number)));
-        continue;
-      case HostType::kColor:
-        if (value.type != RbType::kColor) break;
-        words->push_back(uint32_t(value.number));
-        continue;
-      default: break;
-    }
-    *error = method.parameters[i].name + " given " + RbTypeWithArticle(value.type);
-    return false;
-  }
-  return true;
 }
 
 TEST_F(GuideAgainstPlugin, EveryRowOfTheResultsTableIsWhatTheCallGives) {

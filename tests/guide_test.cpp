@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -14,10 +15,17 @@
 
 #include "guide_doc.h"
 #include "guide_parts.h"
+#include "method_list.h"
 #include "pictures.h"
+#include "pixel_core.h"
 #include "rotate.h"
 #ifdef _WIN32
+#include "guide_words.h"
+#include "host_demo.h"
+#include "host_images.h"
 #include "plugin_fixture.h"
+#else
+#include <png.h>
 #endif
 
 namespace {
@@ -26,6 +34,44 @@ std::string RecipeCode(const std::string& recipe) {
   std::string code, error;
   if (!GuideRecipeCode(Guide(), recipe, &code, &error)) ADD_FAILURE() << error;
   return code;
+}
+
+// The guide's sample picture, the `pic` of its examples: the substitute
+// host's own in the Win32 build, docs/sample.png (the same pixels) here.
+Picture24 SamplePicture() {
+#ifdef _WIN32
+  return PictureOf(DemoSamplePicture());
+#else
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  Picture24 picture;
+  if (!png_image_begin_read_from_file(&image, PT_SAMPLE_FILE)) {
+    ADD_FAILURE() << PT_SAMPLE_FILE << ": " << image.message;
+    return picture;
+  }
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
+    ADD_FAILURE() << PT_SAMPLE_FILE << ": " << image.message;
+    png_image_free(&image);
+    return picture;
+  }
+  picture.width = int32_t(image.width);
+  picture.height = int32_t(image.height);
+  for (size_t i = 0; i + 2 < bytes.size(); i += 3)
+    picture.pixels.push_back(uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);
+  return picture;
+#endif
+}
+
+// A picture of one colour.
+Picture24 Plain(int32_t width, int32_t height, uint32_t colour) {
+  Picture24 picture;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels.assign(size_t(width) * height, colour);
+  return picture;
 }
 
 // The inputs "a = 30, x = 96" as numbers.
@@ -193,6 +239,85 @@ class RecipeFixture : public RecipeFixtureBase {
     ADD_FAILURE() << "no plug-in in this build";
     return Picture24();
 #endif
+  }
+
+  // A call the guide writes (`pic.vor_Rotate90`, `pic.vor_Rotate(30, ...)`),
+  // recorded by the evaluator, made on `pic` by the chosen route.  False
+  // with a reason when the method is not known or the call gives nil.
+  bool MakeCall(Backend backend, const RbCall& call, const Picture24& pic, Picture24* result,
+                std::string* error) {
+    const MethodCase* known = nullptr;
+    for (const MethodCase& c : kPictureMethods) {
+      if (call.method == c.method) known = &c;
+    }
+    if (!known) {
+      *error = call.method + " is not a method the tests know";
+      return false;
+    }
+    if (backend == Backend::kPixelCore) {
+      const std::vector<RbValue>& a = call.arguments;
+      switch (known->kind) {
+        case MethodKind::kLossless:
+          if (!a.empty()) break;
+          *result = PixelCoreOrtho(pic, known->mode);
+          return true;
+        case MethodKind::kRotate: {
+          GuideRotateArgs r;
+          if (!GuideRotateArgsOf(call, &r, error)) return false;
+          *result = PixelCoreRotate(pic, r.angle, r.rCx, r.rCy, r.spL, r.spT, r.dpW, r.dpH, r.bgc);
+          return true;
+        }
+        case MethodKind::kRotateFit:
+          if (a.size() != 2 || a[0].type == RbType::kColor || a[0].type == RbType::kPicture ||
+              a[1].type != RbType::kColor)
+            break;
+          *result = PixelCoreRotateFit(pic, a[0].number, uint32_t(a[1].number));
+          return true;
+      }
+      *error = call.method + " given other arguments than its declaration's";
+      return false;
+    }
+#ifdef _WIN32
+    HostMethod method;
+    std::vector<uint32_t> words;
+    if (!HostFindMethod(call.method, &method)) {
+      *error = call.method + " is not registered";
+      return false;
+    }
+    if (!CallWords(method, call, &words, error)) return false;
+    HostPicture self = HostPictureNew(ImageOf(pic));
+    HostPicture made =
+        reinterpret_cast<HostPicture>(uintptr_t(HostCallWords(method, self, words)));
+    EXPECT_EQ(HostPictureImage(self)->pixels, pic.pixels) << "the caller's picture";
+    HostPictureFree(self);
+    if (!made) {
+      *error = call.method + " gave nil, error " + std::to_string(Error());
+      return false;
+    }
+    *result = PictureOf(*HostPictureImage(made));
+    HostPictureFree(made);
+    return true;
+#else
+    *error = "no plug-in in this build";
+    return false;
+#endif
+  }
+
+  // The same for a call written out: `pic` is the picture of that name.
+  Picture24 MakeCall(Backend backend, const std::string& text, const Picture24& pic) {
+    RbScope scope;
+    RbSetPicture(&scope, "pic", pic.width, pic.height);
+    RbValue value;
+    std::string error;
+    Picture24 result;
+    if (!RbEvaluate(text, &scope, &value, &error)) {
+      ADD_FAILURE() << error;
+    } else if (scope.calls.size() != 1) {
+      ADD_FAILURE() << text << ": not one plug-in call";
+    } else if (!MakeCall(backend, scope.calls[0], pic, &result, &error)) {
+      ADD_FAILURE() << text << ": " << error;
+    }
+    return result;
   }
 
   GuideRotateArgs RunRecipe(const std::string& recipe, const Picture24& source,
@@ -481,6 +606,98 @@ TEST_P(RecipeExamples, AreWhatTheRecipesMakeAndKeepTheirPromises) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Guide, RecipeExamples, ::testing::ValuesIn(kBackends),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                           return std::string(info.param == Backend::kPixelCore ? "core" : "dll");
+                         });
+
+// "650 of 9,600" -> 650, 9600.
+bool ParseCount(const std::string& text, int* count, int* total) {
+  std::string digits;
+  for (char c : text) {
+    if (c != ',') digits += c;
+  }
+  std::istringstream in(digits);
+  std::string of, rest;
+  return bool(in >> *count >> of >> *total) && of == "of" && !(in >> rest);
+}
+
+// Each channel of `pixel` is that of `than` or one below, and one is below.
+bool OneShadeBelow(uint32_t pixel, uint32_t than) {
+  bool below = false;
+  for (int shift : {0, 8, 16}) {
+    int got = int(pixel >> shift & 0xFF), want = int(than >> shift & 0xFF);
+    if (got != want && got != want - 1) return false;
+    below = below || got == want - 1;
+  }
+  return below;
+}
+
+class PixelCounts : public RecipeFixture, public ::testing::WithParamInterface<Backend> {};
+
+// Every table marked "pixel counts": a call on the sample picture, what it
+// is held against, which pixels are counted, and how many of how many.
+//   differ            pixels unlike the other call's
+//   one shade darker  the same, and each of them one shade below the other
+//                     call's in one channel or more, none above
+//   below Bgc where the picture does not reach
+//                     pixels that come out alike when the call is made on
+//                     an all-black and on an all-white picture of the
+//                     sample's size (no pixel of the picture counts in
+//                     them), yet are not Bgc: each must be one shade below
+TEST_P(PixelCounts, AreWhatTheCallsGive) {
+  const Backend backend = GetParam();
+  const Picture24 pic = SamplePicture();
+  std::vector<const GuidePart*> tables = GuideFind(Guide(), "pixel counts");
+  ASSERT_FALSE(tables.empty());
+  for (const GuidePart* table : tables) {
+    ASSERT_GT(table->rows.size(), 1u) << "line " << table->line;
+    for (size_t r = 1; r < table->rows.size(); ++r) {
+      const std::vector<std::string>& row = table->rows[r];
+      ASSERT_EQ(row.size(), 4u) << "line " << table->line << ", row " << r;
+      SCOPED_TRACE(row[0] + " / " + row[1] + " / " + row[2]);
+      int count = 0, total = 0;
+      ASSERT_TRUE(ParseCount(row[3], &count, &total)) << row[3];
+      const Picture24 made = MakeCall(backend, row[0], pic);
+      ASSERT_FALSE(made.pixels.empty());
+      int counted = 0, unlike = 0;
+      if (row[2] == "differ" || row[2] == "one shade darker") {
+        const Picture24 other = MakeCall(backend, row[1], pic);
+        ASSERT_EQ(other.width, made.width);
+        ASSERT_EQ(other.height, made.height);
+        for (size_t i = 0; i < made.pixels.size(); ++i) {
+          if (made.pixels[i] == other.pixels[i]) continue;
+          ++counted;
+          unlike += row[2] == "one shade darker" && !OneShadeBelow(made.pixels[i], other.pixels[i]);
+        }
+      } else if (row[2] == "below Bgc where the picture does not reach") {
+        RbScope scope;
+        RbSetPicture(&scope, "pic", pic.width, pic.height);
+        RbValue value;
+        GuideRotateArgs args;
+        std::string error;
+        ASSERT_TRUE(RbEvaluate(row[0], &scope, &value, &error)) << error;
+        ASSERT_TRUE(GuideRotateArgsOf(scope.calls.at(0), &args, &error)) << error;
+        const Picture24 black = MakeCall(backend, row[0], Plain(pic.width, pic.height, 0));
+        const Picture24 white = MakeCall(backend, row[0], Plain(pic.width, pic.height, 0xFFFFFF));
+        ASSERT_EQ(black.pixels.size(), made.pixels.size());
+        ASSERT_EQ(white.pixels.size(), made.pixels.size());
+        for (size_t i = 0; i < made.pixels.size(); ++i) {
+          if (black.pixels[i] != white.pixels[i] || made.pixels[i] == args.bgc) continue;
+          ++counted;
+          unlike += !OneShadeBelow(made.pixels[i], args.bgc);
+          EXPECT_EQ(made.pixels[i], black.pixels[i]) << "a pixel the picture does not reach";
+        }
+      } else {
+        FAIL() << "no count for \"" << row[2] << "\"";
+      }
+      EXPECT_EQ(counted, count);
+      EXPECT_EQ(int(made.pixels.size()), total);
+      EXPECT_EQ(unlike, 0) << "counted pixels that are not one shade below";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, PixelCounts, ::testing::ValuesIn(kBackends),
                          [](const ::testing::TestParamInfo<Backend>& info) {
                            return std::string(info.param == Backend::kPixelCore ? "core" : "dll");
                          });
