@@ -8,9 +8,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "guide_doc.h"
@@ -286,8 +288,7 @@ class RecipeFixture : public RecipeFixtureBase {
     }
     if (!CallWords(method, call, &words, error)) return false;
     HostPicture self = HostPictureNew(ImageOf(pic));
-    HostPicture made =
-        reinterpret_cast<HostPicture>(uintptr_t(HostCallWords(method, self, words)));
+    HostPicture made = reinterpret_cast<HostPicture>(uintptr_t(HostCallWords(method, self, words)));
     EXPECT_EQ(HostPictureImage(self)->pixels, pic.pixels) << "the caller's picture";
     HostPictureFree(self);
     if (!made) {
@@ -632,6 +633,14 @@ bool OneShadeBelow(uint32_t pixel, uint32_t than) {
   return below;
 }
 
+// Each channel of the two pixels at most one apart.
+bool WithinAShade(uint32_t a, uint32_t b) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 1) return false;
+  }
+  return true;
+}
+
 class PixelCounts : public RecipeFixture, public ::testing::WithParamInterface<Backend> {};
 
 // Every table marked "pixel counts": a call on the sample picture, what it
@@ -701,6 +710,221 @@ INSTANTIATE_TEST_SUITE_P(Guide, PixelCounts, ::testing::ValuesIn(kBackends),
                          [](const ::testing::TestParamInfo<Backend>& info) {
                            return std::string(info.param == Backend::kPixelCore ? "core" : "dll");
                          });
+
+// Where a photograph's orientation tag says the stored picture's 0th row
+// and 0th column belong, as the tag itself defines it: the sides of the
+// upright picture.
+enum Side { kTop, kBottom, kLeft, kRight };
+const char* SideName(Side side) {
+  return side == kTop ? "top" : side == kBottom ? "bottom" : side == kLeft ? "left" : "right";
+}
+const struct {
+  int tag;
+  Side row0, column0;
+} kOrientations[] = {
+    {1, kTop, kLeft}, {2, kTop, kRight}, {3, kBottom, kRight}, {4, kBottom, kLeft},
+    {5, kLeft, kTop}, {6, kRight, kTop}, {7, kRight, kBottom}, {8, kLeft, kBottom},
+};
+
+// The upright picture of `stored` for a tag with these sides: the stored
+// column c, row r lands r away from the row's side and c away from the
+// column's.
+Picture24 Upright(const Picture24& stored, Side row0, Side column0) {
+  const bool across = row0 == kLeft || row0 == kRight;  // the rows stand upright
+  Picture24 upright;
+  upright.width = across ? stored.height : stored.width;
+  upright.height = across ? stored.width : stored.height;
+  upright.pixels.resize(stored.pixels.size());
+  for (int32_t r = 0; r < stored.height; ++r) {
+    for (int32_t c = 0; c < stored.width; ++c) {
+      int32_t x = 0, y = 0;
+      for (auto [side, away] : {std::pair<Side, int32_t>{row0, r}, {column0, c}}) {
+        if (side == kTop) y = away;
+        if (side == kBottom) y = upright.height - 1 - away;
+        if (side == kLeft) x = away;
+        if (side == kRight) x = upright.width - 1 - away;
+      }
+      upright.pixels[size_t(y) * upright.width + x] = stored.at(c, r);
+    }
+  }
+  return upright;
+}
+
+class Orientations : public RecipeFixture, public ::testing::WithParamInterface<Backend> {};
+
+// The guide's table of orientation tags states each tag's sides as the tag
+// defines them and the call its Select Case makes, and that call sets a
+// stored picture upright, exactly.
+TEST_P(Orientations, TheSelectCaseSetsEveryTagUpright) {
+  std::string code, error;
+  ASSERT_TRUE(GuideRecipeCode(Guide(), "orientation", &code, &error)) << error;
+  std::vector<const GuidePart*> tables = GuideFind(Guide(), "orientations");
+  ASSERT_EQ(tables.size(), 1u);
+  const std::vector<std::vector<std::string>>& rows = tables[0]->rows;
+  ASSERT_EQ(rows.size(), std::size(kOrientations) + 1);
+  const Picture24 stored = RandomPicture(7, 4, 77);
+  for (size_t i = 0; i < std::size(kOrientations); ++i) {
+    const auto& o = kOrientations[i];
+    const std::vector<std::string>& row = rows[i + 1];
+    SCOPED_TRACE("tag " + std::to_string(o.tag));
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_EQ(row[0], std::to_string(o.tag));
+    EXPECT_EQ(row[1], SideName(o.row0));
+    EXPECT_EQ(row[2], SideName(o.column0));
+    RbScope scope;
+    RbSetPicture(&scope, "pic", stored.width, stored.height);
+    const int picIndex = scope.variables["pic"].picture;
+    RbValue tag;
+    tag.type = RbType::kInteger;
+    tag.number = o.tag;
+    RbSetValue(&scope, "orientation", tag);
+    ASSERT_TRUE(RbRun(code, &scope, &error)) << error;
+    ASSERT_EQ(scope.variables.count("p"), 1u);
+    const int result = scope.variables["p"].picture;
+    Picture24 made = stored;
+    if (scope.calls.empty()) {
+      EXPECT_EQ(result, picIndex) << "p is not pic itself";
+      EXPECT_EQ(row[3], "none");
+    } else {
+      ASSERT_EQ(scope.calls.size(), 1u);
+      EXPECT_EQ(row[3], "pic." + scope.calls[0].method);
+      EXPECT_EQ(result, int(scope.pictures.size()) - 1) << "p is not the call's picture";
+      ASSERT_TRUE(MakeCall(GetParam(), scope.calls[0], stored, &made, &error)) << error;
+    }
+    const Picture24 upright = Upright(stored, o.row0, o.column0);
+    EXPECT_EQ(made.width, upright.width);
+    EXPECT_EQ(made.height, upright.height);
+    EXPECT_EQ(made.pixels, upright.pixels);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, Orientations, ::testing::ValuesIn(kBackends),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                           return std::string(info.param == Backend::kPixelCore ? "core" : "dll");
+                         });
+
+class MaskTurn : public RecipeFixture, public ::testing::WithParamInterface<Backend> {};
+
+// The guide's turn of a picture with its mask: the picture and the mask
+// each turned by one call with the same angle, the picture on its
+// background and the mask on white.  What a program then shows is worked
+// out here, as REALbasic composes a picture with its mask (white
+// transparent, black opaque, a grey in between) over a backdrop: the new
+// area shows the backdrop, the masked part of the picture too, and its
+// opaque part the picture turned.  The plug-in is handed the picture as
+// REALbasic draws it onto black: black where the mask is white.
+TEST_P(MaskTurn, LeavesTheNewAreaTransparent) {
+  std::string code, error;
+  ASSERT_TRUE(GuideRecipeCode(Guide(), "mask", &code, &error)) << error;
+  const Picture24 full = MarkedPicture(31, 20);
+  Picture24 mask = Plain(full.width, full.height, 0), drawn = full;
+  for (int32_t y = 0; y < full.height; ++y) {
+    for (int32_t x = 0; x < 8; ++x) {  // the left 8 columns transparent
+      mask.pixels[size_t(y) * full.width + x] = 0xFFFFFF;
+      drawn.pixels[size_t(y) * full.width + x] = 0;
+    }
+  }
+  const double angle = 30;
+  RbScope scope;
+  RbSetPicture(&scope, "pic", full.width, full.height);
+  RbValue a;
+  a.type = RbType::kDouble;
+  a.number = angle;
+  RbSetValue(&scope, "a", a);
+  ASSERT_TRUE(RbRun(code, &scope, &error)) << error;
+  ASSERT_EQ(scope.calls.size(), 2u);
+  const RbCall& pictureCall = scope.calls[0];
+  const RbCall& maskCall = scope.calls[1];
+  const int picIndex = scope.variables["pic"].picture;
+  ASSERT_EQ(pictureCall.receiver, picIndex) << "the first call is on the picture";
+  ASSERT_EQ(scope.pictures[size_t(maskCall.receiver)].maskOf, picIndex)
+      << "the second call is on its mask";
+  ASSERT_EQ(pictureCall.method, maskCall.method);
+  ASSERT_EQ(pictureCall.arguments.size(), maskCall.arguments.size());
+  ASSERT_FALSE(maskCall.arguments.empty());
+  EXPECT_EQ(pictureCall.arguments[0].number, maskCall.arguments[0].number) << "the same angle";
+  EXPECT_EQ(uint32_t(maskCall.arguments.back().number), 0xFFFFFFu) << "the mask's Bgc";
+
+  Picture24 p, pm, whole, reachedBlack, reachedWhite;
+  const Backend backend = GetParam();
+  ASSERT_TRUE(MakeCall(backend, pictureCall, drawn, &p, &error)) << error;
+  ASSERT_TRUE(MakeCall(backend, maskCall, mask, &pm, &error)) << error;
+  ASSERT_TRUE(MakeCall(backend, pictureCall, full, &whole, &error)) << error;
+  ASSERT_TRUE(
+      MakeCall(backend, maskCall, Plain(full.width, full.height, 0), &reachedBlack, &error));
+  ASSERT_TRUE(
+      MakeCall(backend, maskCall, Plain(full.width, full.height, 0xFFFFFF), &reachedWhite, &error));
+  ASSERT_EQ(p.width, pm.width);
+  ASSERT_EQ(p.height, pm.height);
+
+  const uint32_t backdrop = 0x3366CC;
+  auto shown = [&](size_t i) {
+    uint32_t pixel = 0;
+    for (int shift : {0, 8, 16}) {
+      uint32_t m = pm.pixels[i] >> shift & 0xFF, c = p.pixels[i] >> shift & 0xFF;
+      uint32_t k = backdrop >> shift & 0xFF;
+      pixel |= ((c * (255 - m) + k * m + 127) / 255) << shift;
+    }
+    return pixel;
+  };
+  int newArea = 0, opaque = 0;
+  for (size_t i = 0; i < p.pixels.size(); ++i) {
+    if (reachedBlack.pixels[i] == reachedWhite.pixels[i]) {
+      ++newArea;
+      EXPECT_TRUE(IsPure(pm.pixels[i], 0xFFFFFF)) << "the mask at pixel " << i;
+      EXPECT_TRUE(WithinAShade(shown(i), backdrop))
+          << "the new area shows " << std::hex << shown(i) << " at pixel " << std::dec << i;
+    } else if (pm.pixels[i] == 0) {
+      ++opaque;
+      EXPECT_EQ(shown(i), p.pixels[i]);
+      EXPECT_TRUE(IsPure(p.pixels[i], whole.pixels[i]))
+          << "an opaque pixel unlike the picture turned, at pixel " << i;
+    }
+  }
+  EXPECT_GT(newArea, 0);
+  EXPECT_GT(opaque, 0);
+  // The middle of the transparent columns lands on the backdrop.
+  const Point middle{(full.width - 1) / 2.0, (full.height - 1) / 2.0};
+  const Point resultMiddle{(p.width - 1) / 2.0, (p.height - 1) / 2.0};
+  Point at = Landing({3.5, 9.5}, middle, resultMiddle, angle);
+  const size_t i = size_t(std::lround(at.y)) * p.width + size_t(std::lround(at.x));
+  EXPECT_EQ(pm.pixels[i], 0xFFFFFFu) << "the mask where its transparent part lands";
+  EXPECT_EQ(shown(i), backdrop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, MaskTurn, ::testing::ValuesIn(kBackends),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                           return std::string(info.param == Backend::kPixelCore ? "core" : "dll");
+                         });
+
+// The fit recipe's own REALbasic text gives the arguments that
+// vor_RotateFit works out for itself, at every angle of a sweep and for
+// pictures of many shapes.
+TEST(FitRecipe, GivesTheArgumentsOfVorRotateFit) {
+  std::string code = RecipeCode("fit"), error;
+  const struct {
+    int32_t width, height;
+  } kSizes[] = {{120, 80}, {1, 1}, {2, 3}, {7, 30}, {64, 64}, {1000, 3}, {32767, 32767}};
+  for (auto size : kSizes) {
+    for (double angle = -720; angle <= 720; angle += 2.5) {
+      std::ostringstream input;
+      input.precision(17);
+      input << "a = " << angle;
+      GuideRotateArgs recipe;
+      ASSERT_TRUE(GuideRunRecipe(code, size.width, size.height, {input.str()}, &recipe, &error))
+          << error;
+      const RotateFit fit = RotateFitArguments(angle, size.width, size.height);
+      SCOPED_TRACE(input.str() + " for " + std::to_string(size.width) + "x" +
+                   std::to_string(size.height));
+      EXPECT_EQ(recipe.dpW, fit.dpW);
+      EXPECT_EQ(recipe.dpH, fit.dpH);
+      EXPECT_EQ(recipe.spL, fit.spL);
+      EXPECT_EQ(recipe.spT, fit.spT);
+      EXPECT_EQ(recipe.rCx, fit.rCx);
+      EXPECT_EQ(recipe.rCy, fit.rCy);
+    }
+  }
+}
 
 // Every angle, through the pixel core, for pictures too small for corner
 // blocks as well: nothing is cut off and the background band stays within
