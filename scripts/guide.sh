@@ -91,7 +91,8 @@ fit30=$(awk -F'\t' '$1 == "recipe-fit" && $2 == "a = 30" { print $4 }' <<<"$call
 [ -n "$fit30" ] || { echo "guide: no fit recipe example for a = 30" >&2; exit 1; }
 # The Picture methods as the plug-in registers them (pthost info lists each
 # declaration under its class, indented by four spaces); a method with
-# parameters takes the rotation's, those of the fit recipe for a = 30.
+# vor_Rotate's parameters takes those of the fit recipe for a = 30, and
+# vor_RotateFit its own two: 30 degrees on white, the same turn.
 mapfile -t declarations < <(wine "$pthost" info "$dll" </dev/null | tr -d '\r' |
   awk '/^class extension of Picture,/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^    vor_/')
 [ "${#declarations[@]}" -gt 0 ] || { echo "guide: pthost info lists no Picture method" >&2; exit 1; }
@@ -101,7 +102,12 @@ for declaration in "${declarations[@]}"; do
   args=()
   mark=()
   label="pic.$method"
-  if [[ $declaration == *"("* ]]; then
+  if [ "$method" = vor_RotateFit ]; then
+    args=(30 0xFFFFFF)
+    read -r -a fit <<<"$fit30"
+    read -r -a mark <<<"$(centre_in_result "${fit[@]}")"
+    label="pic.$method(30, &cFFFFFF)"
+  elif [[ $declaration == *"("* ]]; then
     read -r -a args <<<"$fit30"
     read -r -a mark <<<"$(centre_in_result "${args[@]}")"
     # Two lines, with the colour written as REALbasic writes it.
