@@ -1,4 +1,5 @@
-// Times the five lossless transforms and the free rotation on pictures of
+// Times the lossless transforms (every row of kLosslessTransforms) and the
+// free rotation on pictures of
 // random pixels, beside the same operations in OpenCV (single-threaded) and
 // beside the copy limit: a new block from DibCreate filled by memcpy of the
 // same bytes.  Every timed call makes its own new destination and frees it,
@@ -51,29 +52,53 @@ namespace {
 constexpr double kAngle = 30.0;  // degrees, clockwise as the user sees it
 constexpr uint32_t kBackground = 0xFFFFFF;
 
-// rot30 is the whole call (a new destination each time, as a method makes
-// it); rot30px is the pixel work alone, into a destination made once, on
-// both sides: RotatePixels beside warpAffine into an existing cv::Mat.  Each
-// run of rot30px makes one untimed call first, so that no timed call pays
-// for the first touch of the destination's fresh pages (about 30 ms at
-// 4096 x 4096 on a virtual machine).
-enum class OperationKind { kLossless, kRotateCall, kRotatePixels };
+// Each lossless transform is named as in kLosslessTransforms.  rot30 is the
+// whole call (a new destination each time, as a method makes it); rot30px
+// is the pixel work alone, into a destination made once, on both sides:
+// RotatePixels beside warpAffine into an existing cv::Mat.  Each run of
+// rot30px makes one untimed call first, so that no timed call pays for the
+// first touch of the destination's fresh pages (about 30 ms at 4096 x 4096
+// on a virtual machine).
+enum class RotationKind { kCall, kPixels };
 
-struct Operation {
+struct Rotation {
   const char* name;
-  OperationKind kind;
-  TransformMode mode;  // kLossless only
+  RotationKind kind;
 };
 
-const Operation kOperations[] = {
-    {"flipH", OperationKind::kLossless, kFlipHorizontal},
-    {"flipV", OperationKind::kLossless, kFlipVertical},
-    {"rot90", OperationKind::kLossless, kRotate90},
-    {"rot180", OperationKind::kLossless, kRotate180},
-    {"rot270", OperationKind::kLossless, kRotate270},
-    {"rot30", OperationKind::kRotateCall, 0},
-    {"rot30px", OperationKind::kRotatePixels, 0},
+const Rotation kRotations[] = {{"rot30", RotationKind::kCall}, {"rot30px", RotationKind::kPixels}};
+
+// OpenCV's peer of each lossless transform: the call that gives the same
+// picture on the screen.  A transform of the table without a peer here
+// stops the program, rather than being left out of the figures.
+struct OpenCvPeer {
+  TransformMode mode;
+  void (*run)(const cv::Mat& from, cv::Mat& to);
 };
+
+const OpenCvPeer kOpenCvPeers[] = {
+    {kFlipHorizontal, [](const cv::Mat& from, cv::Mat& to) { cv::flip(from, to, 1); }},
+    {kFlipVertical, [](const cv::Mat& from, cv::Mat& to) { cv::flip(from, to, 0); }},
+    {kRotate90,
+     [](const cv::Mat& from, cv::Mat& to) { cv::rotate(from, to, cv::ROTATE_90_CLOCKWISE); }},
+    {kRotate180, [](const cv::Mat& from, cv::Mat& to) { cv::rotate(from, to, cv::ROTATE_180); }},
+    {kRotate270, [](const cv::Mat& from,
+                    cv::Mat& to) { cv::rotate(from, to, cv::ROTATE_90_COUNTERCLOCKWISE); }},
+    {kTranspose, [](const cv::Mat& from, cv::Mat& to) { cv::transpose(from, to); }},
+    {kTransverse,
+     [](const cv::Mat& from, cv::Mat& to) {
+       cv::Mat transposed;
+       cv::transpose(from, transposed);
+       cv::flip(transposed, to, -1);
+     }},
+};
+
+const OpenCvPeer* OpenCvPeerOf(TransformMode mode) {
+  for (const OpenCvPeer& peer : kOpenCvPeers) {
+    if (peer.mode == mode) return &peer;
+  }
+  return nullptr;
+}
 
 // --level's names, in cpu_level.h's order.
 struct LevelName {
@@ -126,9 +151,8 @@ bool gReference = false;
 std::string gWalk = "auto";  // --walk
 
 DibHandle ReferenceOrtho(const BenchPicture& p, TransformMode mode) {
-  const bool swap = mode == kRotate90 || mode == kRotate270;
-  const int32_t destWidth = swap ? p.height : p.width;
-  const int32_t destHeight = swap ? p.width : p.height;
+  int32_t destWidth, destHeight;
+  LosslessResultSize(*LosslessFind(mode), p.width, p.height, &destWidth, &destHeight);
   DibHandle dest = DibCreate(destWidth, destHeight, 24);
   if (!dest) return nullptr;
   const uint8_t* from = DibLockPixels24(p.dib, p.width, p.height);
@@ -141,8 +165,7 @@ DibHandle ReferenceOrtho(const BenchPicture& p, TransformMode mode) {
 
 DibHandle OursOrtho(const BenchPicture& p, TransformMode mode) {
   if (gReference) return ReferenceOrtho(p, mode);
-  return mode <= kFlipVertical ? FlipDib(p.dib, p.width, p.height, mode)
-                               : QuarterTurnDib(p.dib, p.width, p.height, mode);
+  return LosslessDib(p.dib, p.width, p.height, mode);
 }
 
 void BenchFloor(benchmark::State& state, const BenchPicture* p) {
@@ -281,37 +304,33 @@ void BenchOursRotatePixels(benchmark::State& state, const BenchPicture* p) {
   GlobalFree(dest);
 }
 
-void BenchOpenCv(benchmark::State& state, const BenchPicture* p, const Operation* op) {
+void BenchOpenCvLossless(benchmark::State& state, const BenchPicture* p, const OpenCvPeer* peer) {
+  for (auto _ : state) {
+    cv::Mat dest;
+    peer->run(p->mat, dest);
+    benchmark::DoNotOptimize(dest.data);
+  }
+}
+
+void BenchOpenCvRotate(benchmark::State& state, const BenchPicture* p, const Rotation* rotation) {
   // OpenCV's angle is counter-clockwise on the screen.
   const cv::Mat turn = cv::getRotationMatrix2D(
       cv::Point2f(float(p->width / 2.0), float(p->height / 2.0)), -kAngle, 1.0);
-  cv::Mat kept(p->mat.size(), p->mat.type());      // kRotatePixels' one destination
-  if (op->kind == OperationKind::kRotatePixels) {  // untimed, as on our side
+  cv::Mat kept(p->mat.size(), p->mat.type());     // kPixels' one destination
+  if (rotation->kind == RotationKind::kPixels) {  // untimed, as on our side
     cv::warpAffine(p->mat, kept, turn, p->mat.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                    cv::Scalar(255, 255, 255));
   }
   for (auto _ : state) {
-    cv::Mat dest;
-    if (op->kind == OperationKind::kRotatePixels) {
+    if (rotation->kind == RotationKind::kPixels) {
       cv::warpAffine(p->mat, kept, turn, p->mat.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                      cv::Scalar(255, 255, 255));
       benchmark::DoNotOptimize(kept.data);
       continue;
     }
-    if (op->kind == OperationKind::kRotateCall) {
-      cv::warpAffine(p->mat, dest, turn, p->mat.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                     cv::Scalar(255, 255, 255));
-      benchmark::DoNotOptimize(dest.data);
-      continue;
-    }
-    switch (op->mode) {
-      case kFlipHorizontal: cv::flip(p->mat, dest, 1); break;
-      case kFlipVertical: cv::flip(p->mat, dest, 0); break;
-      case kRotate90: cv::rotate(p->mat, dest, cv::ROTATE_90_CLOCKWISE); break;
-      case kRotate180: cv::rotate(p->mat, dest, cv::ROTATE_180); break;
-      case kRotate270: cv::rotate(p->mat, dest, cv::ROTATE_90_COUNTERCLOCKWISE); break;
-      default: break;
-    }
+    cv::Mat dest;
+    cv::warpAffine(p->mat, dest, turn, p->mat.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar(255, 255, 255));
     benchmark::DoNotOptimize(dest.data);
   }
 }
@@ -325,26 +344,28 @@ void RegisterAll(const BenchPicture* p) {
   benchmark::RegisterBenchmark(("floor/" + size).c_str(), BenchFloor, p)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
-  for (const Operation& op : kOperations) {
-    const std::string stem = std::string(op.name) + "/";
-    switch (op.kind) {
-      case OperationKind::kLossless:
-        benchmark::RegisterBenchmark((stem + "ours/" + size).c_str(), BenchOursOrtho, p, op.mode)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        break;
-      case OperationKind::kRotateCall:
-        benchmark::RegisterBenchmark((stem + "ours/" + size).c_str(), BenchOursRotate, p)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime();
-        break;
-      case OperationKind::kRotatePixels:
-        benchmark::RegisterBenchmark((stem + "ours/" + size).c_str(), BenchOursRotatePixels, p)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        break;
+  for (const LosslessTransform& t : kLosslessTransforms) {
+    const std::string stem = std::string(t.name) + "/";
+    benchmark::RegisterBenchmark((stem + "ours/" + size).c_str(), BenchOursOrtho, p, t.mode)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark((stem + "opencv/" + size).c_str(), BenchOpenCvLossless, p,
+                                 OpenCvPeerOf(t.mode))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  for (const Rotation& rotation : kRotations) {
+    const std::string stem = std::string(rotation.name) + "/";
+    if (rotation.kind == RotationKind::kCall) {
+      benchmark::RegisterBenchmark((stem + "ours/" + size).c_str(), BenchOursRotate, p)
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime();
+    } else {
+      benchmark::RegisterBenchmark((stem + "ours/" + size).c_str(), BenchOursRotatePixels, p)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
     }
-    benchmark::RegisterBenchmark((stem + "opencv/" + size).c_str(), BenchOpenCv, p, &op)
+    benchmark::RegisterBenchmark((stem + "opencv/" + size).c_str(), BenchOpenCvRotate, p, &rotation)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
@@ -420,6 +441,12 @@ int main(int argc, char** argv) {
   benchmark::AddCustomContext("pt_best_level", NameOfLevel(CpuBestLevel()));
   benchmark::AddCustomContext("pt_opencv", CV_VERSION);
 
+  for (const LosslessTransform& t : kLosslessTransforms) {
+    if (!OpenCvPeerOf(t.mode)) {
+      std::fprintf(stderr, "ortho_bench: no OpenCV peer for %s (kOpenCvPeers)\n", t.name);
+      return 2;
+    }
+  }
   cv::setNumThreads(1);
   std::vector<BenchPicture> pictures;
   if (width > 0) {

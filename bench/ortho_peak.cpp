@@ -1,11 +1,12 @@
 // Runs one transform on a picture of random pixels and exits, for
 // measuring peak memory from outside (/usr/bin/time).  With the mode
 // "none" it only makes the source, which gives the baseline: the difference
-// between the two peaks is what the transform itself holds.  rot30 is
-// RotateDib by 30 degrees about the middle into a block of the same size
-// (it releases the source itself).
+// between the two peaks is what the transform itself holds.  The lossless
+// transforms go by their names in kLosslessTransforms (flipH, rot90, ...);
+// rot30 is RotateDib by 30 degrees about the middle into a block of the
+// same size (it releases the source itself).
 //
-//   ortho_peak none|flipH|flipV|rot90|rot180|rot270|rot30 W H
+//   ortho_peak none|LOSSLESS-NAME|rot30 W H
 //
 // Prints the size of the source and destination blocks in bytes and the
 // number of blocks allocated by the transform.
@@ -18,38 +19,22 @@
 #include "orthogonal.h"
 #include "rotate.h"
 
-namespace {
-
-enum class ModeKind { kNone, kLossless, kRotate };
-
-struct ModeName {
-  const char* name;
-  ModeKind kind;
-  TransformMode mode;  // kLossless only
-};
-
-const ModeName kModes[] = {{"none", ModeKind::kNone, 0},
-                           {"flipH", ModeKind::kLossless, kFlipHorizontal},
-                           {"flipV", ModeKind::kLossless, kFlipVertical},
-                           {"rot90", ModeKind::kLossless, kRotate90},
-                           {"rot180", ModeKind::kLossless, kRotate180},
-                           {"rot270", ModeKind::kLossless, kRotate270},
-                           {"rot30", ModeKind::kRotate, 0}};
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s none|flipH|flipV|rot90|rot180|rot270|rot30 W H\n", argv[0]);
+    std::fprintf(stderr, "usage: %s none|LOSSLESS-NAME|rot30 W H (LOSSLESS-NAME:", argv[0]);
+    for (const LosslessTransform& t : kLosslessTransforms) std::fprintf(stderr, " %s", t.name);
+    std::fprintf(stderr, ")\n");
     return 2;
   }
-  const ModeName* chosen = nullptr;
-  for (const ModeName& m : kModes) {
-    if (std::strcmp(argv[1], m.name) == 0) chosen = &m;
+  const char* name = argv[1];
+  const LosslessTransform* lossless = nullptr;
+  for (const LosslessTransform& t : kLosslessTransforms) {
+    if (std::strcmp(name, t.name) == 0) lossless = &t;
   }
+  const bool none = std::strcmp(name, "none") == 0, rotate = std::strcmp(name, "rot30") == 0;
   const int32_t width = int32_t(std::atol(argv[2]));
   const int32_t height = int32_t(std::atol(argv[3]));
-  if (!chosen || width <= 0 || height <= 0) {
+  if (!(lossless || none || rotate) || width <= 0 || height <= 0) {
     std::fprintf(stderr, "ortho_peak: unknown mode or bad size\n");
     return 2;
   }
@@ -72,22 +57,21 @@ int main(int argc, char** argv) {
   const size_t sourceBytes = size_t(GlobalSize(source));
   long before = PlatformMemGetStats().allocations;
   DibHandle dest = nullptr;
-  if (chosen->kind == ModeKind::kLossless) {
-    dest = chosen->mode <= kFlipVertical ? FlipDib(source, width, height, chosen->mode)
-                                         : QuarterTurnDib(source, width, height, chosen->mode);
-  } else if (chosen->kind == ModeKind::kRotate) {
+  if (lossless) {
+    dest = LosslessDib(source, width, height, lossless->mode);
+  } else if (rotate) {
     dest = RotateDib(source, 0, 0, width, height, width, height, width / 2.0, height / 2.0, 30.0,
                      0xFFFFFF);
     source = nullptr;  // released by RotateDib
   }
-  if (chosen->kind != ModeKind::kNone && !dest) {
+  if (!none && !dest) {
     std::fprintf(stderr, "ortho_peak: transform failed\n");
     if (source) GlobalFree(source);
     return 1;
   }
   long made = PlatformMemGetStats().allocations - before;
-  std::printf("mode %s source_bytes %zu dest_bytes %zu blocks_allocated %ld\n", chosen->name,
-              sourceBytes, dest ? size_t(GlobalSize(dest)) : size_t(0), made);
+  std::printf("mode %s source_bytes %zu dest_bytes %zu blocks_allocated %ld\n", name, sourceBytes,
+              dest ? size_t(GlobalSize(dest)) : size_t(0), made);
   if (dest) GlobalFree(dest);
   if (source) GlobalFree(source);
   return 0;

@@ -26,19 +26,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-const char kUsage[] =
-    "usage: pthost info PLUGIN.dll\n"
-    "       pthost copy IN OUT\n"
-    "       pthost run PLUGIN.dll IN|nil METHOD [ARG...] [OUT]\n"
-    "       pthost demo PLUGIN.dll DIR [IN]\n"
-    "IN: any picture Windows' codecs read (PNG, JPEG, GIF, TIFF, BMP, ...), its first\n"
-    "    frame; transparent pixels are composited over white.\n"
-    "OUT: a 24-bit .png or .bmp file, by its extension.\n"
-    "ARG: in the declaration's order.  A Double: 30, -12.5, nan.  An Integer: decimal\n"
-    "    (010 is ten) or 0x and hexadecimal digits.  A Color: &cRRGGBB as REALbasic\n"
-    "    writes it, or &hRRGGBB or 0xRRGGBB (1 to 8 hexadecimal digits, the 32-bit\n"
-    "    value), never a bare number; quote the & forms: & separates shell commands.\n";
-
 void PrintMethod(std::ostream& out, const HostMethodInfo& method) {
   out << "    " << (method.declaration ? method.declaration : "(no declaration)") << "\n";
 }
@@ -198,6 +185,19 @@ int CommandDemo(int argc, const char* const* argv, std::ostream& out, std::ostre
 
 }  // namespace
 
+const char kHostUsage[] =
+    "usage: pthost info PLUGIN.dll\n"
+    "       pthost copy IN OUT\n"
+    "       pthost run PLUGIN.dll IN|nil METHOD [ARG...] [OUT]\n"
+    "       pthost demo PLUGIN.dll DIR [IN]\n"
+    "IN: any picture Windows' codecs read (PNG, JPEG, GIF, TIFF, BMP, ...), its first\n"
+    "    frame; transparent pixels are composited over white.\n"
+    "OUT: a 24-bit .png or .bmp file, by its extension.\n"
+    "ARG: in the declaration's order.  A Double: 30, -12.5, nan.  An Integer: decimal\n"
+    "    (010 is ten) or 0x and hexadecimal digits.  A Color: &cRRGGBB as REALbasic\n"
+    "    writes it, or &hRRGGBB or 0xRRGGBB (1 to 8 hexadecimal digits, the 32-bit\n"
+    "    value), never a bare number; quote the & forms: & separates shell commands.\n";
+
 int HostCommandMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   if (argc == 3 && std::strcmp(argv[1], "info") == 0) return CommandInfo(argv[2], out, err);
   if (argc == 4 && std::strcmp(argv[1], "copy") == 0)
@@ -206,6 +206,6 @@ int HostCommandMain(int argc, const char* const* argv, std::ostream& out, std::o
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "demo") == 0) {
     return CommandDemo(argc, argv, out, err);
   }
-  err << kUsage;
+  err << kHostUsage;
   return kExitUsage;
 }

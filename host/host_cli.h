@@ -4,6 +4,9 @@
 
 #include <ostream>
 
+// What pthost prints, to `err`, for a command line it does not understand.
+extern const char kHostUsage[];
+
 // Runs one command (argv[0] is the program name).  Results go to `out`,
 // messages to `err`.  Returns 0 on success, 1 when a file or plug-in could
 // not be used, 2 for a command line that is not understood.

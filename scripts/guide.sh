@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Makes every picture of the user's guide (docs/guide/*.png) again, from the
-# real plug-in DLL: the substitute host pthost loads it under Wine and runs
-# each call on the guide's sample picture; ImageMagick then enlarges where
-# wanted and draws what is not the plug-in's own: labels, the grey frame
-# round each new picture and the magenta mark on the centre of each turn.
+# Step 2 of scripts/generate.sh, which remakes every generated file in order
+# (run that one): makes every picture of the user's guide (docs/guide/*.png)
+# but the explorer's screenshot again, from the real plug-in DLL: the
+# substitute host pthost loads it under Wine and runs each call on the
+# guide's sample picture; ImageMagick then enlarges where wanted and draws
+# what is not the plug-in's own: labels, the grey frame round each new
+# picture and the magenta mark on the centre of each turn.
 # One before/after picture for each Picture method the plug-in registers
 # (as pthost info lists them).  The rotations' arguments are read from
 # docs/guide.md itself (its picture tables, and its recipes run for the rows
-# of its recipe examples), by guide_calls.  Last, a screenshot of the rotation explorer page
-# (docs/explorer/index.html) in headless Chromium.
-#   bash scripts/guide.sh
+# of its recipe examples), by guide_calls.  The same calls give the same
+# bytes, so the test command makes them again into DIR and compares.
+#   bash scripts/guide.sh [DIR]
 set -euo pipefail
 PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+pictures=$(realpath -m -- "${1:-$PT_ROOT/docs/guide}")
 cd "$PT_ROOT"
 bash scripts/setup.sh
 . scripts/wine_env.sh
@@ -21,7 +24,6 @@ pt_build win32
 dll=build/win32/plugin/PictureTransforms.dll
 pthost=build/win32/host/pthost.exe
 work="$PT_ROOT/out/guide"
-pictures="$PT_ROOT/docs/guide"
 rm -rf "$work"; mkdir -p "$work" "$pictures"
 trap pt_wine_stop EXIT
 pt_wine_start
@@ -168,9 +170,3 @@ for group in "${groups[@]}"; do
   echo "written: docs/guide/$group.png"
 done
 echo "written: docs/guide/sample.png and one before/after picture per method"
-
-echo "== the rotation explorer page, as it opens"
-(cd tests/explorer && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-node tests/explorer/shoot.mjs "$PT_ROOT" "$work/explorer.png"
-convert "$work/explorer.png" "${png_options[@]}" "$pictures/explorer.png"
-echo "written: docs/guide/explorer.png"

@@ -5,10 +5,11 @@
 #   native (g++), native under AddressSanitizer + UBSan, a short run of the
 #   rotation's libFuzzer target (scripts/fuzz.sh), the Win32 build under
 #   Wine against the real kernel32, GDI and USER (with the methods on real
-#   16- and 8-bit X screens under Xvfb), a second build of the DLL in
-#   another folder, the release zip as a user gets it, and the rotation
-#   explorer (its WebAssembly module under Node, its page in headless
-#   Chromium).
+#   16- and 8-bit X screens under Xvfb), the committed generated files
+#   against what they are made from now (those of scripts/generate.sh), a
+#   second build of the DLL in another folder, the release zip as a user
+#   gets it, and the rotation explorer (its WebAssembly module under Node,
+#   its page in headless Chromium).
 set -euo pipefail
 PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$PT_ROOT"
@@ -59,6 +60,9 @@ trap pt_wine_stop EXIT
 pt_wine_start
 ctest --test-dir build/win32 -j "$(nproc)" --timeout 120 --output-on-failure
 python3 tools/bench_report.py check build/win32/bench/method_bench_smoke.json
+echo "== generated files: the explorer's data and the guide's pictures against their sources"
+bash tests/scripts/generated_files.sh
+pt_wine_start  # the guide's pictures are made by a script that stops the server when done
 echo "== the shipped DLL built again in another folder: the same bytes"
 bash tests/scripts/reproducible_dll.sh
 echo "== the release zip, as a user gets it"

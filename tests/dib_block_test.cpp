@@ -227,6 +227,39 @@ TEST(GlobalMemory, ZeroFilledBlocksAreZeroWhereverTheirMemoryComesFrom) {
   }
 }
 
+// The count of blocks freed while still locked, which every ownership test
+// reads to catch a transform that frees a locked block: one such free counts
+// once however many locks it holds, a block unlocked as often as it was
+// locked counts nothing, and the locks it held are no longer live.
+TEST(GlobalMemory, FreeingALockedBlockCountsOnceAndReleasesItsLocks) {
+  const struct {
+    const char* what;
+    int locks, unlocks;
+    long lockedFrees;
+  } kCases[] = {
+      {"never locked", 0, 0, 0},
+      {"locked and unlocked", 1, 1, 0},
+      {"locked twice, unlocked twice", 2, 2, 0},
+      {"locked once", 1, 0, 1},
+      {"locked twice, unlocked once", 2, 1, 1},
+      {"locked three times", 3, 0, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 16);
+    ASSERT_NE(block, nullptr);
+    const MemCheck before = MemCheckRead();
+    for (int i = 0; i < c.locks; ++i) ASSERT_NE(GlobalLock(block), nullptr);
+    for (int i = 0; i < c.unlocks; ++i) GlobalUnlock(block);
+    EXPECT_EQ(GlobalFree(block), nullptr);
+    const MemCheck after = MemCheckRead();
+    EXPECT_EQ(after.lockedFrees - before.lockedFrees, c.lockedFrees);
+    EXPECT_EQ(after.liveLocks, before.liveLocks);
+    EXPECT_EQ(after.liveBlocks, before.liveBlocks - 1);
+    EXPECT_EQ(after.badHandles, before.badHandles);
+  }
+}
+
 // DibTouchPixels24 stores a zero at each row's first pixel byte and at the
 // first byte of each later page the row's pixels reach, and nowhere else: not
 // in the padding, not past the last row.  Rows that start at different

@@ -446,21 +446,13 @@ TEST(HostCommand, AnythingElseGetsTheUsage) {
                                                         {"run", "p.dll", "in.png"},
                                                         {"demo", "p.dll"},
                                                         {"demo", "a", "b", "c", "d"}};
+  ASSERT_EQ(std::string(kHostUsage).rfind("usage: pthost ", 0), 0u) << "a usage text";
   for (const auto& args : kWrong) {
+    SCOPED_TRACE(testing::PrintToString(args));
     CommandResult result = RunCommand(args);
     EXPECT_EQ(result.code, 2);
-    EXPECT_EQ(result.err,
-              "usage: pthost info PLUGIN.dll\n"
-              "       pthost copy IN OUT\n"
-              "       pthost run PLUGIN.dll IN|nil METHOD [ARG...] [OUT]\n"
-              "       pthost demo PLUGIN.dll DIR [IN]\n"
-              "IN: any picture Windows' codecs read (PNG, JPEG, GIF, TIFF, BMP, ...), its first\n"
-              "    frame; transparent pixels are composited over white.\n"
-              "OUT: a 24-bit .png or .bmp file, by its extension.\n"
-              "ARG: in the declaration's order.  A Double: 30, -12.5, nan.  An Integer: decimal\n"
-              "    (010 is ten) or 0x and hexadecimal digits.  A Color: &cRRGGBB as REALbasic\n"
-              "    writes it, or &hRRGGBB or 0xRRGGBB (1 to 8 hexadecimal digits, the 32-bit\n"
-              "    value), never a bare number; quote the & forms: & separates shell commands.\n");
+    EXPECT_EQ(result.err, kHostUsage);
+    EXPECT_EQ(result.out, "");
   }
 }
 

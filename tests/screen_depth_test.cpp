@@ -72,7 +72,10 @@ class Screen16 : public PluginTest {
   }
 };
 
-TEST_F(Screen16, MethodsWorkOnThePictureAsTheScreenHoldsIt) {
+// Each method's picture equals the pixel core's transform of the picture
+// after GDI's round trip through a bitmap of the screen's format, with no
+// error value, the caller's picture untouched, and no lock or block left.
+TEST_F(Screen16, EachMethodEqualsThePixelCoreOnAScreenBitmapRoundTripAndLeavesNoBlockOrLock) {
   Picture24 picture = RandomPicture(19, 13, 1613);
   Picture24 held = AsTheScreenHoldsIt(picture);
   // 5 bits of red and blue, 6 of green: what a 16-bit screen keeps.
@@ -115,25 +118,41 @@ class Screen8 : public PluginTest {
   }
 };
 
+// The pictures each method is given on the 8-bit screen.  One pixel wide,
+// a row of the 8-bit copy takes 4 bytes as a 24-bit row does, so only the
+// copy's depth, never its size, tells it from a working block.
+struct Screen8Picture {
+  const char* what;
+  int32_t width, height;
+};
+const Screen8Picture kScreen8Pictures[] = {
+    {"19 x 13", 19, 13},
+    {"1 x 2: rows of 4 bytes at 8 bits as at 24", 1, 2},
+};
+
 TEST_F(Screen8, EveryPictureMethodGivesNilMinus108AndLeavesNothingBehind) {
   GdiCheckInstall(plugin_.module);
-  Picture24 picture = RandomPicture(19, 13, 801);
-  HostPicture self = HostPictureNew(ImageOf(picture));
-  for (const MethodCase& c : kPictureMethods) {
-    SCOPED_TRACE(c.method);
-    MemCheck memBefore = MemCheckRead();
-    GdiCheck gdiBefore = GdiCheckRead();
-    HostPicture result =
-        CallPicture(c.method, self, c.rotation ? kRotateArguments : std::vector<uint32_t>{});
-    EXPECT_EQ(result, nullptr) << c.method;
-    EXPECT_EQ(Error(), -108);
-    EXPECT_GT(GdiCheckRead().calls[kGdiGetDIBits], gdiBefore.calls[kGdiGetDIBits])
-        << "the picture was read from the screen before the method gave up";
-    ExpectNothingLeftBehind(memBefore, gdiBefore);
-    EXPECT_EQ(HostLocks().open, 0);
-    EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels) << "the caller's picture";
+  for (const Screen8Picture& p : kScreen8Pictures) {
+    SCOPED_TRACE(p.what);
+    Picture24 picture = RandomPicture(p.width, p.height, 801);
+    HostPicture self = HostPictureNew(ImageOf(picture));
+    for (const MethodCase& c : kPictureMethods) {
+      SCOPED_TRACE(c.method);
+      MemCheck memBefore = MemCheckRead();
+      GdiCheck gdiBefore = GdiCheckRead();
+      HostPicture result =
+          CallPicture(c.method, self, c.rotation ? kRotateArguments : std::vector<uint32_t>{});
+      EXPECT_EQ(result, nullptr) << c.method;
+      EXPECT_EQ(Error(), -108);
+      EXPECT_GT(GdiCheckRead().calls[kGdiGetDIBits], gdiBefore.calls[kGdiGetDIBits])
+          << "the picture was read from the screen before the method gave up";
+      if (result) HostPictureFree(result);
+      ExpectNothingLeftBehind(memBefore, gdiBefore);
+      EXPECT_EQ(HostLocks().open, 0);
+      EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels) << "the caller's picture";
+    }
+    HostPictureFree(self);
   }
-  HostPictureFree(self);
 }
 
 }  // namespace

@@ -104,7 +104,12 @@ TEST(X87SinCos, WholeDegreesAgreeBitForBit) {
   EXPECT_EQ(tally.differing, 0) << "first at " << tally.firstDiffering << " degrees";
 }
 
-TEST(X87SinCos, EdgesOfTheRanges) {
+// Single angles, each bit for bit: both zeros, a tiny and the smallest
+// subnormal angle, a few ordinary ones, the angles whose t lies at 2^63 and
+// one step either side (the largest operand FSINCOS takes, beyond which the
+// reduction runs), huge angles up to nearly the largest double, both
+// infinities and NaN.
+TEST(X87SinCos, ZerosTinyAnglesTheFsincosLimitHugeAndNonFiniteAgreeBitForBit) {
   const double kLimit = 9223372036854775808.0 * 180.0 / 3.141592654;  // t = 2^63
   const double angles[] = {0.0,
                            -0.0,

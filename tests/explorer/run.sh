@@ -3,8 +3,7 @@
 # wasm and win32 trees are built (and with its Wine server running):
 #  1. the WebAssembly module against the native build's rotation corpus,
 #     and its sine and cosine against the Win32 build's, under Node;
-#  2. the committed docs/explorer/explorer-data.js equals a fresh one;
-#  3. the page in Debian's Chromium (playwright-core from npm, installed
+#  2. the page in Debian's Chromium (playwright-core from npm, installed
 #     here by npm ci), against pictures from the native build and from the
 #     DLL under Wine.
 set -euo pipefail
@@ -19,15 +18,6 @@ node tests/explorer/corpus.mjs "$module" build/native/rotate_corpus.bin
 
 echo "-- the module's sine and cosine against the DLL's, under Node"
 node tests/explorer/sincos.mjs "$module" build/win32/angle_corpus.bin
-
-echo "-- docs/explorer/explorer-data.js against a fresh build"
-node tools/explorer/embed.mjs "$module" docs/sample.png "$work/explorer-data.js"
-if ! cmp -s "$work/explorer-data.js" docs/explorer/explorer-data.js; then
-  echo "docs/explorer/explorer-data.js is stale (the pixel core or docs/sample.png changed):" \
-       "run bash scripts/explorer.sh and commit it" >&2
-  exit 1
-fi
-echo "ok   it equals the module and the sample picture built now"
 
 echo "-- the page in Chromium, from file://, network off"
 (cd tests/explorer && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
