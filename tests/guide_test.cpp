@@ -645,7 +645,8 @@ class PixelCounts : public RecipeFixture, public ::testing::WithParamInterface<B
 
 // Every table marked "pixel counts": a call on the sample picture, what it
 // is held against, which pixels are counted, and how many of how many.
-//   differ            pixels unlike the other call's
+//   one shade apart   pixels unlike the other call's, each channel at most
+//                     one shade from it
 //   one shade darker  the same, and each of them one shade below the other
 //                     call's in one channel or more, none above
 //   below Bgc where the picture does not reach
@@ -669,14 +670,15 @@ TEST_P(PixelCounts, AreWhatTheCallsGive) {
       const Picture24 made = MakeCall(backend, row[0], pic);
       ASSERT_FALSE(made.pixels.empty());
       int counted = 0, unlike = 0;
-      if (row[2] == "differ" || row[2] == "one shade darker") {
+      if (row[2] == "one shade apart" || row[2] == "one shade darker") {
         const Picture24 other = MakeCall(backend, row[1], pic);
         ASSERT_EQ(other.width, made.width);
         ASSERT_EQ(other.height, made.height);
         for (size_t i = 0; i < made.pixels.size(); ++i) {
           if (made.pixels[i] == other.pixels[i]) continue;
           ++counted;
-          unlike += row[2] == "one shade darker" && !OneShadeBelow(made.pixels[i], other.pixels[i]);
+          unlike += row[2] == "one shade darker" ? !OneShadeBelow(made.pixels[i], other.pixels[i])
+                                                 : !WithinAShade(made.pixels[i], other.pixels[i]);
         }
       } else if (row[2] == "below Bgc where the picture does not reach") {
         RbScope scope;
@@ -701,7 +703,7 @@ TEST_P(PixelCounts, AreWhatTheCallsGive) {
       }
       EXPECT_EQ(counted, count);
       EXPECT_EQ(int(made.pixels.size()), total);
-      EXPECT_EQ(unlike, 0) << "counted pixels that are not one shade below";
+      EXPECT_EQ(unlike, 0) << "counted pixels further apart than the row says";
     }
   }
 }
