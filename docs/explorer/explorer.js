@@ -13,10 +13,12 @@
   // module, their working copy, the canvases and their pixel copies).
   const kLimitPixels = 16777216;
   const kLimitSide = 16384;
-  // Space round the zoomed picture, in screen pixels, and the largest
-  // zoomed canvas side.
+  // Space round the zoomed picture, in screen pixels, the largest zoomed
+  // canvas side, and the largest view the page fits a new picture into
+  // (its margin included), where the window leaves that much room.
   const kMargin = 24;
   const kLargestCanvasSide = 8192;
+  const kViewWidth = 688, kViewHeight = 608;
   const kZooms = [0.125, 0.25, 0.5, 1, 2, 3, 4, 6, 8, 12, 16];
   const kRotationPi = 3.141592654;  // the plug-in's value, as the guide's recipes use it
   const kTransFailed = -108;
@@ -34,6 +36,10 @@
   // Whether the plug-in's product of the angle with its pi overflows: its
   // sine and cosine are then not numbers and every pixel is background.
   const angleOverflows = (angle) => !Number.isFinite(angle * kRotationPi);
+  // Whether a picture of width x height (both 0 or more) is beyond what
+  // this page makes.
+  const beyondPageLimit = (width, height) =>
+    width > kLimitSide || height > kLimitSide || width * height > kLimitPixels;
 
   let pt = null;  // the module's exports
   const state = {
@@ -42,7 +48,9 @@
     method: 'vor_Rotate',  // or one of the lossless methods
     lossless: -1,          // that method's index in the module's table
     problems: [],          // the fields that hold no valid value: {name, reason}
-    zoom: 3,
+    zoom: 3,               // the zoom drawn
+    zoomPicked: null,      // the user's own zoom, {zoom, closeUp}, or null: the page's
+    dragZoom: null,        // the zoom held while a handle is dragged
     shown: null,           // {width, height} of the picture on the canvases, or null
   };
 
@@ -117,7 +125,7 @@
       throw new Error('this browser cannot decode that file as a picture');
     }
     const { width, height } = bitmap;
-    if (width > kLimitSide || height > kLimitSide || width * height > kLimitPixels) {
+    if (beyondPageLimit(width, height)) {
       bitmap.close();
       throw new Error(`${width} × ${height} is beyond this page's limit (see below)`);
     }
@@ -132,25 +140,64 @@
     return context.getImageData(0, 0, width, height);
   }
 
+  // Whether a file starts as a JPEG does (a start-of-image marker, then
+  // another marker), whatever its name says.
+  async function isJpeg(blob) {
+    const head = new Uint8Array(await blob.slice(0, 3).arrayBuffer());
+    return head.length === 3 && head[0] === 0xFF && head[1] === 0xD8 && head[2] === 0xFF;
+  }
+
+  // Opens a picture with "fit"; where fit's new picture is beyond this
+  // page's limit, with "middle" (the picture's own size), and says so.
+  // "pixel" starts at the picture's middle.  A JPEG gets the footer's
+  // words on its decoding by the picture's line.
   async function openPicture(blob, name) {
+    let image, jpeg;
     try {
-      const image = await decode(blob);
+      image = await decode(blob);
+      jpeg = await isJpeg(blob);
       setPicture(image, name);
-      $('notice').textContent = '';
-      $('picture-info').textContent = `pic: ${name}, ${image.width} × ${image.height} pixels`;
-      if (!applyRecipe('fit')) render();
     } catch (error) {
       $('notice').textContent = `Cannot open ${name}: ${error.message}.`;
+      return;
     }
+    $('notice').textContent = '';
+    $('picture-info').textContent = `pic: ${name}, ${image.width} × ${image.height} pixels`;
+    $('pixel-x').value = String(Math.floor(image.width / 2));
+    $('pixel-y').value = String(Math.floor(image.height / 2));
+    for (const id of ['pixel-x', 'pixel-y']) markField($(id), null);
+    state.zoomPicked = null;
+    const notes = [];
+    if (jpeg) notes.push(`${name} is a JPEG. ${$('jpeg').textContent.replace(/\s+/g, ' ').trim()}`);
+    const fit = recipeOutcome('fit');
+    let recipe = 'fit';
+    if (fit.args && beyondPageLimit(fit.args.dpW, fit.args.dpH)) {
+      recipe = 'middle';
+      notes.push(`Opened with "middle": "fit" makes ${fit.args.dpW} × ${fit.args.dpH}, beyond this ` +
+                 'page\'s limit (see below).');
+    }
+    $('picture-note').textContent = notes.join(' ');
+    $('picture-note').hidden = notes.length === 0;
+    if (!applyRecipe(recipe)) render();
+    showRefusals();
   }
 
   // ---------------------------------------------------------------- recipes
 
-  // The recipes' own inputs: a whole number each, or a reason.
-  function recipeInput(id) {
-    const parsed = parseNumber($(id).value, 'integer');
-    markField($(id), parsed.reason);
-    return parsed;
+  // The recipes' own inputs (a whole number each), by recipe.
+  const kRecipeInputs = { pixel: ['pixel-x', 'pixel-y'], offset: ['offset-x', 'offset-y', 'offset-cw', 'offset-ch'] };
+  const kRecipeNames = ['middle', 'fit', 'pixel', 'offset'];
+
+  // vor_RotateFit's arguments for vor_Rotate, from the pixel core (which
+  // computes them once for the plug-in and the page): {rCx, rCy, spL, spT,
+  // dpW, dpH} for the current picture at the angle.  Where the angle's
+  // product with the plug-in's pi overflows, every pixel is background
+  // whatever the size, and the core gives the size at angle 0: the
+  // picture and a margin.
+  function fitArguments(angle) {
+    const at = pt.pt_fit(angle);
+    const [rCx, rCy, spL, spT, dpW, dpH] = new Float64Array(pt.memory.buffer, at, 6);
+    return { rCx, rCy, spL, spT, dpW, dpH };
   }
 
   // The guide's four recipes ("Recipes"), for the current picture, the
@@ -159,15 +206,14 @@
   function recipeArguments(name) {
     const w = state.picture.width, h = state.picture.height;
     const needed = name === 'offset' ? ['Bgc'] : ['Angle', 'Bgc'];
-    const inputs = { pixel: ['pixel-x', 'pixel-y'], offset: ['offset-x', 'offset-y', 'offset-cw', 'offset-ch'] }[name] || [];
     const values = {};
     const bad = [];
     for (const field of needed) {
       const parsed = parseField(field, $(field).value);
       if (parsed.reason) bad.push(field); else values[field] = parsed.value;
     }
-    for (const id of inputs) {
-      const parsed = recipeInput(id);
+    for (const id of kRecipeInputs[name] || []) {
+      const parsed = parseNumber($(id).value, 'integer');
       if (parsed.reason) bad.push(id); else values[id] = parsed.value;
     }
     if (bad.length) return { problem: `"${name}" needs a valid ${bad.join(', ')}` };
@@ -175,18 +221,8 @@
     switch (name) {
       case 'middle':
         return { Angle: a, rCx: (w + 1) / 2, rCy: (h + 1) / 2, spL: 0, spT: 0, dpW: w, dpH: h, Bgc: bgc };
-      case 'fit': {
-        // Where the angle's product with the plug-in's pi overflows, every
-        // pixel is background whatever the size: fit then gives the size
-        // it gives at angle 0, the picture and a margin.
-        const t = angleOverflows(a) ? 0 : a * kRotationPi / 180;
-        const bw = Math.abs(w * Math.cos(t)) + Math.abs(h * Math.sin(t));
-        const bh = Math.abs(w * Math.sin(t)) + Math.abs(h * Math.cos(t));
-        const dw = w + 2 * Math.ceil((bw - w) / 2 + 1);
-        const dh = h + 2 * Math.ceil((bh - h) / 2 + 1);
-        return { Angle: a, rCx: (dw + 1) / 2, rCy: (dh + 1) / 2, spL: Math.trunc((dw - w) / 2),
-                 spT: Math.trunc((dh - h) / 2), dpW: dw, dpH: dh, Bgc: bgc };
-      }
+      case 'fit':
+        return { Angle: a, ...fitArguments(a), Bgc: bgc };
       case 'pixel': {
         const x = values['pixel-x'], y = values['pixel-y'];
         return { Angle: a, rCx: x + 1, rCy: h - y, spL: 0, spT: 0, dpW: w, dpH: h, Bgc: bgc };
@@ -199,24 +235,42 @@
     }
   }
 
-  // Puts the recipe's arguments into the fields and runs the call; says why
-  // not when an input is not valid or an argument would not be one.
-  function applyRecipe(name) {
+  // What the recipe gives now: {args}, or {problem} in words when an input
+  // is not valid or an argument would not be one.
+  function recipeOutcome(name) {
     const args = recipeArguments(name);
-    let problem = args.problem;
+    if (args.problem) return args;
     for (const field of kFieldNames) {
-      if (problem) break;
       const reason = valueProblem(field, args[field]);
-      if (reason) problem = `"${name}" gives ${field} = ${args[field]}: ${reason}`;
+      if (reason) return { problem: `"${name}" gives ${field} = ${args[field]}: ${reason}` };
     }
-    if (problem) {
-      $('notice').textContent = `${problem}.`;
-      return false;
+    return { args };
+  }
+
+  // Says beside a recipe's button why it was refused, or nothing.
+  function showRefusal(name, problem) {
+    const said = $(`refusal-${name}`);
+    said.textContent = problem ? `${problem}.` : '';
+    said.hidden = !problem;
+  }
+
+  // After a change of the fields, the recipes' inputs or the picture: a
+  // refusal still shown says why the recipe would be refused now, or goes.
+  function showRefusals() {
+    for (const name of kRecipeNames) {
+      if (!$(`refusal-${name}`).hidden) showRefusal(name, recipeOutcome(name).problem);
     }
-    $('notice').textContent = '';
-    state.args = args;
+  }
+
+  // Puts the recipe's arguments into the fields and runs the call, or says
+  // why not beside its button.
+  function applyRecipe(name) {
+    for (const id of kRecipeInputs[name] || []) markField($(id), parseNumber($(id).value, 'integer').reason);
+    const outcome = recipeOutcome(name);
+    showRefusal(name, outcome.problem);
+    if (outcome.problem) return false;
+    state.args = outcome.args;
     state.method = 'vor_Rotate';
-    state.zoom = bestZoom(args.dpW, args.dpH);
     showArguments();
     render();
     return true;
@@ -240,7 +294,9 @@
   function parseNumber(text, kind) {
     const trimmed = text.trim();
     if (trimmed === '') return { reason: 'empty' };
-    if (!kDecimal.test(trimmed)) return { reason: 'not a number (write it as 12.5, -3 or 1e6)' };
+    if (!kDecimal.test(trimmed)) {
+      return { reason: `not a number (write it as ${kind === 'integer' ? '12' : '12.5'}, -3 or 1e6)` };
+    }
     const value = Number(trimmed);
     if (!Number.isFinite(value)) return { reason: 'beyond a Double\'s range (about ±1.8e308)' };
     if (value === 0 && /[1-9]/.test(trimmed.split(/e/i)[0])) return { reason: 'too small for a Double: it would be 0' };
@@ -308,13 +364,12 @@
     const { args, problems } = readFields();
     state.problems = problems;
     if (args) {
-      const resized = args.dpW !== state.args.dpW || args.dpH !== state.args.dpH;
       state.args = args;
-      if (resized) state.zoom = fittingZoom(state.zoom);
       $('Bgc-picker').value = `#${hex6(args.Bgc).toLowerCase()}`;
     }
     showDial();
     render();
+    showRefusals();
   }
 
   function bindFields() {
@@ -336,7 +391,10 @@
       fieldsChanged();
     });
     for (const input of document.querySelectorAll('.recipes input')) {
-      input.addEventListener('input', () => markField(input, parseNumber(input.value, 'integer').reason));
+      input.addEventListener('input', () => {
+        markField(input, parseNumber(input.value, 'integer').reason);
+        showRefusals();
+      });
     }
   }
 
@@ -402,21 +460,48 @@
   const zoomAllowed = (zoom, width, height) =>
     width * zoom + 2 * kMargin <= kLargestCanvasSide && height * zoom + 2 * kMargin <= kLargestCanvasSide;
 
-  // The largest zoom that shows the new picture in about 640 × 560.
+  // The room for the zoomed picture, its margin included: kViewWidth x
+  // kViewHeight, or what the window leaves (the view's column, and the
+  // zoomed view's largest height, 74% of the window, less its border).
+  function viewRoom() {
+    return { width: Math.min(kViewWidth, $('views').clientWidth - 2),
+             height: Math.min(kViewHeight, 0.74 * window.innerHeight - 2) };
+  }
+
+  const fitsView = (zoom, width, height, room) =>
+    width * zoom + 2 * kMargin <= room.width && height * zoom + 2 * kMargin <= room.height;
+
+  // The largest zoom that shows the new picture whole in the view (the
+  // smallest zoom where none does).
   function bestZoom(width, height) {
+    const room = viewRoom();
     let best = kZooms[0];
     for (const zoom of kZooms) {
-      if (width * zoom <= 640 && height * zoom <= 560 && zoomAllowed(zoom, width, height)) best = zoom;
+      if (fitsView(zoom, width, height, room) && zoomAllowed(zoom, width, height)) best = zoom;
     }
     return best;
   }
 
-  // The zoom kept, or the largest allowed below it.
-  function fittingZoom(zoom) {
-    const { dpW, dpH } = state.args;
-    let fitting = kZooms[0];
-    for (const z of kZooms) if (z <= zoom && zoomAllowed(z, Math.max(dpW, 1), Math.max(dpH, 1))) fitting = z;
-    return fitting;
+  // The zoom for a new picture of width x height: the one held during a
+  // drag; else the user's own while the picture still fits the view at it
+  // (a close-up, picked where the picture did not fit, while the page can
+  // draw it); else the page's best, which follows the size up and down.
+  function zoomFor(width, height) {
+    if (state.dragZoom && zoomAllowed(state.dragZoom, width, height)) return state.dragZoom;
+    const picked = state.zoomPicked;
+    if (picked && zoomAllowed(picked.zoom, width, height) &&
+        (picked.closeUp || fitsView(picked.zoom, width, height, viewRoom()))) {
+      return picked.zoom;
+    }
+    state.zoomPicked = null;
+    return bestZoom(width, height);
+  }
+
+  // The user picks a zoom for the picture shown.
+  function pickZoom(zoom) {
+    const { width, height } = state.shown || { width: 1, height: 1 };
+    state.zoomPicked = { zoom, closeUp: !fitsView(zoom, width, height, viewRoom()) };
+    drawZoomed();
   }
 
   function showZoomChoices(width, height) {
@@ -439,11 +524,41 @@
            `${realbasicNumber(a.rCy)}, ${a.spL}, ${a.spT}, ${a.dpW}, ${a.dpH}, &c${hex6(a.Bgc)})`;
   }
 
+  // vor_RotateFit's line while vor_Rotate's arguments are the ones it
+  // hands to vor_Rotate (the same picture in one call), else null.
+  function fitLine() {
+    const a = state.args;
+    if (state.method !== 'vor_Rotate' || !isCurrent()) return null;
+    const fit = fitArguments(a.Angle);
+    if (Object.keys(fit).some((name) => fit[name] !== a[name])) return null;
+    return `p = pic.vor_RotateFit(${realbasicNumber(a.Angle)}, &c${hex6(a.Bgc)})`;
+  }
+
+  // Shows a code line with a break opportunity after its "(" (a <wbr>,
+  // which the copied text does not hold); it breaks at its spaces too.
+  function showCodeLine(code, line) {
+    const open = line.indexOf('(') + 1;
+    if (open > 0) code.replaceChildren(line.slice(0, open), document.createElement('wbr'), line.slice(open));
+    else code.replaceChildren(line);
+  }
+
   // Whether the code line and the picture are what the fields say.
   const isCurrent = () => state.method !== 'vor_Rotate' || state.problems.length === 0;
 
-  const megabytes = (bytes) => bytes >= 1e9 ? `${(bytes / 1e9).toFixed(1)} GB` :
-    bytes >= 1e7 ? `${Math.ceil(bytes / 1e6)} MB` : `${(Math.ceil(bytes / 1e5) / 10).toFixed(1)} MB`;
+  // The bytes of a block of width x height (both 0 or more), as a BigInt:
+  // a 40-byte header and the rows.
+  const blockBytes = (width, height) => 40n + BigInt(stride24(width)) * BigInt(height);
+
+  // A size as people read it, to the nearest (with one decimal below 10 of
+  // its unit), and exactly: "36 MB (36,000,040 bytes)".
+  function byteSize(bytes) {
+    const exact = `${bytes.toLocaleString('en-US')} bytes`;
+    for (const [unit, name] of [[1e9, 'GB'], [1e6, 'MB'], [1e3, 'kB']]) {
+      const value = Number(bytes) / unit;
+      if (value >= 0.9995) return `${value < 9.95 ? value.toFixed(1) : Math.round(value)} ${name} (${exact})`;
+    }
+    return exact;
+  }
 
   // Runs the call; gives what to say and the picture to show (or null).
   function runCall() {
@@ -452,9 +567,8 @@
       return { image: resultImage(), error: pt.pt_error() };
     }
     const a = state.args;
-    const bytes = 40 + stride24(Math.max(a.dpW, 0)) * Math.max(a.dpH, 0);
-    if (a.dpW >= 0 && a.dpH >= 0 && blockSizeFits(a.dpW, a.dpH) &&
-        (a.dpW > kLimitSide || a.dpH > kLimitSide || a.dpW * a.dpH > kLimitPixels)) {
+    const bytes = blockBytes(Math.max(a.dpW, 0), Math.max(a.dpH, 0));
+    if (a.dpW >= 0 && a.dpH >= 0 && blockSizeFits(a.dpW, a.dpH) && beyondPageLimit(a.dpW, a.dpH)) {
       return { beyondLimit: true, bytes };
     }
     pt.pt_rotate(a.Angle, a.rCx, a.rCy, a.spL, a.spT, a.dpW, a.dpH, a.Bgc);
@@ -467,7 +581,7 @@
     if (state.method !== 'vor_Rotate') return 'there is no memory for the new picture';
     if (a.dpW < 0 || a.dpH < 0) return 'the new picture cannot be made: its width or height is below 0';
     if (!blockSizeFits(a.dpW, a.dpH)) {
-      return `the new picture cannot be made: ${a.dpW} × ${a.dpH} pixels need ${megabytes(outcome.bytes)}, ` +
+      return `the new picture cannot be made: ${a.dpW} × ${a.dpH} pixels need ${byteSize(outcome.bytes)}, ` +
              'more than the plug-in\'s size limit (a picture\'s block must stay below 4 GB, ' +
              'the most a 32-bit size can count)';
     }
@@ -482,7 +596,7 @@
 
   function render() {
     if (!pt || !state.picture) return;
-    $('code').textContent = codeLine();
+    showCodeLine($('code'), codeLine());
     const outcome = runCall();
     const status = $('status');
     status.classList.remove('nil');
@@ -491,7 +605,7 @@
     const rotation = state.method === 'vor_Rotate';
     if (outcome.beyondLimit) {
       status.textContent = `Not shown: ${a.dpW} × ${a.dpH} is beyond this page's limit (below). ` +
-        `In REALbasic the plug-in makes the new picture's block (${megabytes(outcome.bytes)}) when the ` +
+        `In REALbasic the plug-in makes the new picture's block, ${byteSize(outcome.bytes)}, when the ` +
         `program has the memory for it, else the call gives Nil with vor_GetImageTransError ${kTransFailed}.` +
         hostSide(a.dpW, a.dpH);
     } else if (!outcome.image) {
@@ -511,6 +625,10 @@
     }
     draw(image);
     showCurrency();
+    showMethod();
+    const oneCall = fitLine();
+    $('fit-code-row').hidden = !oneCall;
+    showCodeLine($('fit-code'), oneCall || '');
   }
 
   // Marks the code line and the picture as not current while a field
@@ -529,36 +647,55 @@
     $('corner').style.display = handles ? '' : 'none';
   }
 
+  // After a lossless method, vor_Rotate's controls are dimmed with a
+  // caption, and the view's drag hint gives way, until one of them is used.
+  function showMethod() {
+    const rotation = state.method === 'vor_Rotate';
+    document.body.dataset.method = rotation ? 'rotate' : 'lossless';
+    $('rotation-idle').hidden = rotation;
+    $('rotation-idle').textContent = rotation ? '' :
+      `Not in use: the picture is ${state.method}'s, which takes no arguments. Type in a field, turn ` +
+      'the dial or press a recipe to go back to vor_Rotate.';
+    $('drag-hint').hidden = !rotation;
+    $('drag-none').hidden = rotation;
+    $('drag-none').textContent = rotation ? '' : `— ${state.method}: nothing to drag`;
+  }
+
   // ---------------------------------------------------------------- views
 
+  // Shows the new picture (ImageData) at 1 : 1 and zoomed, or none (null).
   function draw(image) {
-    const actual = $('actual'), zoomed = $('zoomed');
-    const rotation = state.method === 'vor_Rotate';
+    const actual = $('actual');
     state.shown = image ? { width: image.width, height: image.height } : null;
-    if (!image) {
-      actual.width = actual.height = 1;
+    actual.width = image ? image.width : 1;
+    actual.height = image ? image.height : 1;
+    if (image) actual.getContext('2d').putImageData(image, 0, 0);
+    else actual.getContext('2d').clearRect(0, 0, 1, 1);
+    drawZoomed();
+  }
+
+  // Draws the zoomed view of the picture on the 1 : 1 canvas at the zoom
+  // for its size, with the guides of vor_Rotate.
+  function drawZoomed() {
+    const actual = $('actual'), zoomed = $('zoomed');
+    if (!state.shown) {
       zoomed.width = zoomed.height = 1;
-      actual.getContext('2d').clearRect(0, 0, 1, 1);
       zoomed.getContext('2d').clearRect(0, 0, 1, 1);
       showZoomChoices(1, 1);
       return;
     }
-    actual.width = image.width;
-    actual.height = image.height;
-    actual.getContext('2d').putImageData(image, 0, 0);
-
-    state.zoom = rotation ? fittingZoom(state.zoom) : bestZoom(image.width, image.height);
-    const zoom = state.zoom;
-    showZoomChoices(image.width, image.height);
-    zoomed.width = Math.ceil(image.width * zoom) + 2 * kMargin;
-    zoomed.height = Math.ceil(image.height * zoom) + 2 * kMargin;
+    const { width, height } = state.shown;
+    const zoom = state.zoom = zoomFor(width, height);
+    showZoomChoices(width, height);
+    zoomed.width = Math.ceil(width * zoom) + 2 * kMargin;
+    zoomed.height = Math.ceil(height * zoom) + 2 * kMargin;
     const context = zoomed.getContext('2d');
     context.imageSmoothingEnabled = false;
-    context.drawImage(actual, kMargin, kMargin, image.width * zoom, image.height * zoom);
+    context.drawImage(actual, kMargin, kMargin, width * zoom, height * zoom);
     context.strokeStyle = '#9aa3b2';
     context.lineWidth = 1;
-    context.strokeRect(kMargin - 0.5, kMargin - 0.5, image.width * zoom + 1, image.height * zoom + 1);
-    if (rotation) drawGuides(context, zoom);
+    context.strokeRect(kMargin - 0.5, kMargin - 0.5, width * zoom + 1, height * zoom + 1);
+    if (state.method === 'vor_Rotate') drawGuides(context, zoom);
   }
 
   // Screen position on the zoomed canvas of a point of the new picture
@@ -618,16 +755,23 @@
       event.stopPropagation();
       element.setPointerCapture(event.pointerId);
       drag = { x: event.clientX, y: event.clientY, zoom: state.zoom, args: { ...state.args } };
+      state.dragZoom = state.zoom;
     });
     element.addEventListener('pointermove', (event) => {
       if (!drag || !element.hasPointerCapture(event.pointerId)) return;
       const dx = (event.clientX - drag.x) / drag.zoom, dy = (event.clientY - drag.y) / drag.zoom;
       state.args = { ...drag.args, ...change(drag.args, dx, dy) };
-      state.zoom = fittingZoom(drag.zoom);
       showArguments();
       render();
+      showRefusals();
     });
-    const end = () => { drag = null; };
+    // At the end of a drag the zoom follows the new size.
+    const end = () => {
+      if (!drag) return;
+      drag = null;
+      state.dragZoom = null;
+      drawZoomed();
+    };
     element.addEventListener('pointerup', end);
     element.addEventListener('pointercancel', end);
   }
@@ -650,12 +794,19 @@
   // ---------------------------------------------------------------- start
 
   function bindButtons() {
-    for (const name of ['middle', 'fit', 'pixel', 'offset']) {
+    for (const name of kRecipeNames) {
       $(`recipe-${name}`).addEventListener('click', () => applyRecipe(name));
     }
-    $('zoom').addEventListener('change', () => {
-      state.zoom = Number($('zoom').value);
-      render();
+    $('zoom').addEventListener('change', () => pickZoom(Number($('zoom').value)));
+    // The zoom follows the room the window leaves.
+    let resizing = false;
+    window.addEventListener('resize', () => {
+      if (resizing) return;
+      resizing = true;
+      requestAnimationFrame(() => {
+        resizing = false;
+        drawZoomed();
+      });
     });
     $('use-sample').addEventListener('click', () => openSample());
     $('open').addEventListener('click', () => $('file').click());
@@ -664,20 +815,25 @@
       if (file) openPicture(file, file.name);
       $('file').value = '';
     });
-    $('copy').addEventListener('click', async () => {
+    bindCopy($('copy'), $('code'));
+    bindCopy($('copy-fit'), $('fit-code'));
+  }
+
+  // A Copy button for a code line, on while the line is current.
+  function bindCopy(button, code) {
+    button.addEventListener('click', async () => {
       if (!isCurrent()) return;
-      const text = $('code').textContent;
       try {
-        await navigator.clipboard.writeText(text);
+        await navigator.clipboard.writeText(code.textContent);
       } catch (error) {
         const range = document.createRange();
-        range.selectNodeContents($('code'));
+        range.selectNodeContents(code);
         getSelection().removeAllRanges();
         getSelection().addRange(range);
         document.execCommand('copy');
       }
-      $('copy').textContent = 'Copied';
-      setTimeout(() => { $('copy').textContent = 'Copy'; }, 1200);
+      button.textContent = 'Copied';
+      setTimeout(() => { button.textContent = 'Copy'; }, 1200);
     });
   }
 

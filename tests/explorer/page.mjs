@@ -7,13 +7,17 @@
 // code line is never one the fields do not say (a field without a valid
 // value marks the line and the picture as not current), the centre marker
 // after a lossless method, and "fit" at angles whose product with the
-// plug-in's pi overflows.
+// plug-in's pi overflows; the layout at three window widths, the zoom as
+// the new picture's size changes, where refusals are said, and what the
+// page does and says as pictures are opened.
 //   node tests/explorer/page.mjs ROOT OUT_DIR
 // OUT_DIR holds sample.bmp (docs/sample.png as a 24-bit file), the
 // expected results: native-*.bmp from the native build, dll-*.bmp from the
 // DLL under Wine, and pthost's own words: pthost-info.txt (what the DLL
-// registers) and pthost-wide.txt (a call for a picture 40000 wide)
-// (scripts: tests/explorer/run.sh).
+// registers) and pthost-wide.txt (a call for a picture 40000 wide); the
+// pictures to open: sample.jpg, small.png (41 x 29) and large.png (4096 x
+// 4096) (scripts: tests/explorer/run.sh).  The test writes its screenshots
+// there: page-400.png, page-800.png, page-1300.png.
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -76,6 +80,20 @@ function turned90(image) {
   return { width: height, height: width, data: out };
 }
 
+// The mirror images across the diagonals: top-left to bottom-right (the
+// transpose), top-right to bottom-left (the transverse).
+function mirroredDiagonally(image, transverse) {
+  const { width, height, data } = image;
+  const out = new Uint8Array(data.length);
+  for (let y = 0; y < width; ++y) {
+    for (let x = 0; x < height; ++x) {
+      const [fx, fy] = transverse ? [width - 1 - y, height - 1 - x] : [y, x];
+      out.set(data.subarray(4 * (fy * width + fx), 4 * (fy * width + fx) + 4), 4 * (y * height + x));
+    }
+  }
+  return { width: height, height: width, data: out };
+}
+
 async function shownPixels(page) {
   return page.evaluate(() => {
     const canvas = document.getElementById('actual');
@@ -103,6 +121,7 @@ function comparePixels(shown, expected, what) {
 }
 
 const code = (page) => page.locator('#code').textContent();
+const hex = (colour) => colour.replace(/^&c/i, '').toUpperCase();
 const status = (page) => page.locator('#status').textContent();
 
 // Types into a field as a user does: everything selected, the new text typed.
@@ -169,6 +188,7 @@ function guideRecipeExamples() {
 }
 
 async function drag(page, selector, from, dx, dy) {
+  await page.locator(selector).scrollIntoViewIfNeeded();
   const box = await page.locator(selector).boundingBox();
   const x = box.x + (from === 'centre' ? box.width / 2 : from.x);
   const y = box.y + (from === 'centre' ? box.height / 2 : from.y);
@@ -177,6 +197,94 @@ async function drag(page, selector, from, dx, dy) {
   await page.mouse.move(x + dx / 2, y + dy / 2, { steps: 3 });
   await page.mouse.move(x + dx, y + dy, { steps: 3 });
   await page.mouse.up();
+}
+
+// The page's layout at the window's width: how wide the document is, where
+// the controls stand, the zoomed view's box and whether it shows all of the
+// zoomed picture and both handles, and where the code line breaks (the
+// character before each new line's first).
+async function layout(page) {
+  return page.evaluate(() => {
+    const box = (element) => element.getBoundingClientRect();
+    const aside = box(document.querySelector('aside')), view = box(document.querySelector('section.view'));
+    const stage = document.getElementById('stage'), s = box(stage);
+    const shows = (id) => {
+      const r = box(document.getElementById(id)), x = r.left + r.width / 2, y = r.top + r.height / 2;
+      return x >= s.left && x <= s.right && y >= s.top && y <= s.bottom && x >= 0 && x <= innerWidth;
+    };
+    const breaksAfter = [];
+    let lines = 1, lineTop = null, previous = '';
+    const walker = document.createTreeWalker(document.getElementById('code'), NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      for (let i = 0; i < node.length; ++i) {
+        if (node.data[i] !== ' ') {
+          const range = document.createRange();
+          range.setStart(node, i);
+          range.setEnd(node, i + 1);
+          const top = range.getBoundingClientRect().top;
+          if (lineTop !== null && top > lineTop + 4) {
+            breaksAfter.push(previous);
+            ++lines;
+          }
+          lineTop = top;
+        }
+        previous = node.data[i];
+      }
+    }
+    return {
+      documentWidth: document.documentElement.scrollWidth, innerWidth,
+      stacked: aside.bottom <= view.top + 1, beside: aside.right <= view.left + 1,
+      stage: { left: Math.round(s.left), right: Math.round(s.right), width: Math.round(s.width), height: Math.round(s.height) },
+      wholePicture: stage.scrollWidth <= stage.clientWidth && stage.scrollHeight <= stage.clientHeight,
+      handles: shows('marker') && shows('corner'),
+      lines, breaksAfter,
+    };
+  });
+}
+
+// Waits until the page has laid itself out again (two frames).
+const settled = (page) => page.evaluate(() =>
+  new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+
+// What the page says beside a recipe's button while it refuses the recipe
+// ({text, beside: in that button's row, to its right, starting less than
+// 100 px below its top}), or null while it says nothing there.
+async function refusal(page, recipe) {
+  return page.evaluate((name) => {
+    const said = document.getElementById(`refusal-${name}`);
+    if (!said || said.hidden || !said.textContent.trim() || !said.getClientRects().length) return null;
+    const r = said.getBoundingClientRect();
+    const tops = [...document.querySelectorAll('button[id^="recipe-"]')].map((button) =>
+      ({ id: button.id, box: button.getBoundingClientRect() })).filter((b) => b.box.top <= r.top);
+    const row = tops.sort((p, q) => q.box.top - p.box.top)[0];
+    return { text: said.textContent, beside: Boolean(row) && row.id === `recipe-${name}` &&
+             r.left >= row.box.right && r.top - row.box.top < 100 };
+  }, recipe);
+}
+
+// The zoom shown and whether the zoomed canvas is the picture at that zoom
+// (with its margin of 24 pixels all round).
+async function zoomShown(page) {
+  return page.evaluate(() => {
+    const zoom = Number(document.getElementById('zoom').value);
+    const actual = document.getElementById('actual'), zoomed = document.getElementById('zoomed');
+    return { zoom, drawn: zoomed.width === Math.ceil(actual.width * zoom) + 48 &&
+                          zoomed.height === Math.ceil(actual.height * zoom) + 48 };
+  });
+}
+
+// Whether the rotation's controls are marked as not in use (dimmed, with a
+// caption naming the method shown, the drag hint gone).
+async function rotationIdle(page) {
+  return page.evaluate(() => {
+    const rotation = document.getElementById('rotation'), caption = document.getElementById('rotation-idle');
+    const hint = document.getElementById('drag-hint');
+    if (!rotation || !caption || !hint) return { idle: false, active: false };
+    const dimmed = Number(getComputedStyle(rotation).opacity) < 1;
+    const shown = (element) => element.getClientRects().length > 0 && !element.hidden;
+    return { idle: dimmed && shown(caption) && !shown(hint), active: !dimmed && !shown(caption) && shown(hint),
+             caption: caption.textContent };
+  });
 }
 
 const { browser, page, requests, problems } = await openPage(pageUrl(root));
@@ -189,6 +297,36 @@ try {
   check(requests.length === 3, 'the page loads itself and its two scripts, nothing else', requests.join(' '));
   check((await code(page)) === 'p = pic.vor_Rotate(30, 73.5, 66.5, 13, 26, 146, 132, &cFFFFFF)' &&
         (await lineState(page)).current, 'it opens with fit at 30 degrees, current', await code(page));
+
+  // At 400, 800 and 1300 pixels wide (a screenshot of each in OUT_DIR):
+  // nothing scrolls sideways, the view holds the zoomed picture and its
+  // handles, the code line breaks between arguments only (also a long one),
+  // and the centre marker drags by its zoom.
+  const longAngle = '-1.7976931348623157e308';
+  for (const [width, arrangement] of [[400, 'stacked'], [800, 'beside'], [1300, 'beside']]) {
+    await page.setViewportSize({ width, height: 900 });
+    await settled(page);
+    const shown = await layout(page);
+    await page.screenshot({ path: join(outDir, `page-${width}.png`), fullPage: true });
+    check(shown.documentWidth <= width && shown[arrangement] && shown.stage.left >= 0 && shown.stage.right <= width &&
+          shown.stage.width >= 200 && shown.wholePicture && shown.handles,
+          `${width} px wide: no sideways scrolling, the controls ${arrangement === 'stacked' ? 'above' : 'beside'} ` +
+          'the view, which shows the zoomed picture and its handles', JSON.stringify(shown));
+    await setField(page, 'Angle', longAngle);
+    const long = await layout(page);
+    await setField(page, 'Angle', 30);
+    check([shown, long].every((l) => l.breaksAfter.every((c) => c === ' ' || c === '(') && l.lines <= 4) &&
+          long.documentWidth <= width,
+          `${width} px wide: the code line breaks only between arguments, also with Angle ${longAngle}`,
+          JSON.stringify([shown.breaksAfter, long.breaksAfter, long.documentWidth]));
+    const { zoom } = await zoomShown(page);
+    await drag(page, '#marker', 'centre', 8 * zoom, -8 * zoom);
+    check((await code(page)) === 'p = pic.vor_Rotate(30, 81.5, 74.5, 13, 26, 146, 132, &cFFFFFF)',
+          `${width} px wide: dragging the centre marker 8 picture pixels right and up`, await code(page));
+    await page.click('#recipe-fit');
+  }
+  await page.setViewportSize({ width: 1360, height: 900 });
+  await settled(page);
 
   // The guide's example, through the controls: another angle first, then
   // 30 and the "fit" button.
@@ -226,6 +364,31 @@ try {
     comparePixels(await shownPixels(page), readBmp(join(outDir, `dll-${name}.bmp`)),
                   `${recipe} at ${angle} degrees: pixels equal the DLL's under Wine`);
   }
+
+  // "fit" is what vor_RotateFit does in one call: while the arguments are
+  // fit's the page shows that call's line too, and the picture is the DLL's
+  // vor_RotateFit's (also where the angle overflows); an argument changed,
+  // the line goes.
+  const oneCall = () => page.evaluate(() => {
+    const row = document.getElementById('fit-code-row');
+    return row && !row.hidden ? document.getElementById('fit-code').textContent : null;
+  });
+  for (const angle of ['30', '-331', '1e308']) {
+    await setField(page, 'Angle', angle);
+    await page.click('#recipe-fit');
+    check(await oneCall() === `p = pic.vor_RotateFit(${angle}, &cFFFFFF)`, `fit at ${angle}: the vor_RotateFit line too`,
+          String(await oneCall()));
+    comparePixels(await shownPixels(page), readBmp(join(outDir, `dll-rotatefit${angle}.bmp`)),
+                  `fit at ${angle}: pixels equal the DLL's vor_RotateFit under Wine`);
+  }
+  for (const [id, value, shown] of [['spL', '2', false], ['spL', '1', true], ['Bgc', '&c000000', true],
+                                    ['Angle', 'x', false]]) {
+    await setField(page, id, value);
+    const line = await oneCall();
+    check(shown ? line !== null && line.endsWith(`, &c${hex(await page.inputValue('#Bgc'))})`) : line === null,
+          `fit at 1e308, then ${id} ${value}: ${shown ? 'the' : 'no'} vor_RotateFit line`, String(line));
+  }
+  await setField(page, 'Bgc', '&cFFFFFF');
 
   // Each recipe button against the guide's worked examples.
   const examples = guideRecipeExamples();
@@ -304,6 +467,25 @@ try {
     check(now.current && !now.copyOff && now.line === now.fields && now.line === fit30,
           `${id} set right again: the line is current and says the fields`, JSON.stringify(now));
   }
+  // The words for a field that holds no number suggest values: each one
+  // they suggest is one that field takes (a whole number where it wants one).
+  for (const [id, restore] of [['Angle', '30'], ['rCy', '66.5'], ['spT', '26'], ['dpW', '146'],
+                               ['pixel-x', '96'], ['offset-cw', '200']]) {
+    await typeField(page, id, 'abc');
+    const recipeInput = id.includes('-');
+    const words = recipeInput ? await page.locator(`#${id}`).getAttribute('title') : (await lineState(page)).stale;
+    const suggested = /write it as ([^)]*)\)/.exec(words);
+    const refused = [];
+    for (const example of suggested ? suggested[1].split(/, | or /) : []) {
+      await typeField(page, id, example);
+      if (await page.locator(`#${id}`).evaluate((field) => field.classList.contains('invalid'))) refused.push(example);
+    }
+    await typeField(page, id, restore);
+    check(suggested && refused.length === 0, `${id}: the values its hint suggests are taken`,
+          `${words}; refused: ${refused.join(' ')}`);
+  }
+  check((await code(page)) === fit30, 'and the line is fit at 30 again', await code(page));
+
   // The dial writes the Angle field as typing does: while another field is
   // not valid the page stays not current, and the dial shows the field.
   const dial = await page.locator('#dial').boundingBox();
@@ -329,20 +511,35 @@ try {
   await page.click('#recipe-fit');
 
   // A recipe whose inputs are not valid, or whose result is no argument,
-  // leaves the line as it was and says why.
-  for (const [inputs, recipe, words] of [
-    [{ 'pixel-x': '9.5' }, 'pixel', ['pixel-x']],
-    [{ 'offset-x': '-2147483648', 'offset-cw': '2147483647' }, 'offset', ['spL', 'beyond an Integer']],
+  // leaves the line as it was and says why beside its button, until the
+  // inputs are valid again (the line is then current again, and the words
+  // go).
+  for (const [inputs, recipe, words, restore] of [
+    [{ 'pixel-x': '9.5' }, 'pixel', ['pixel-x'], { 'pixel-x': '96' }],
+    [{ 'offset-x': '-2147483648', 'offset-cw': '2147483647' }, 'offset', ['spL', 'beyond an Integer'],
+     { 'offset-x': '30' }],
+    [{ Angle: 'abc' }, 'middle', ['"middle" needs a valid Angle'], { Angle: '30' }],
+    [{ Bgc: '&cXYZ' }, 'fit', ['"fit" needs a valid Bgc'], { Bgc: '&cFFFFFF' }],
+    [{ Angle: '', Bgc: '#12' }, 'pixel', ['Angle, Bgc'], { Angle: '30', Bgc: '&cFFFFFF' }],
   ]) {
     for (const [id, value] of Object.entries(inputs)) await setField(page, id, value);
     await page.click(`#recipe-${recipe}`);
-    const said = await page.locator('#notice').textContent();
+    const said = await refusal(page, recipe);
     now = await lineState(page);
-    check(words.every((word) => said.includes(word)) && now.current && now.line === fit30,
-          `recipe ${recipe} with ${JSON.stringify(inputs)}: refused, the line kept`, `${said} / ${now.line}`);
+    check(said && said.beside && words.every((word) => said.text.includes(word)) && now.line === fit30,
+          `recipe ${recipe} with ${JSON.stringify(inputs)}: refused beside its button, the line kept`,
+          `${JSON.stringify(said)} / ${now.line}`);
+    const entries = Object.entries(restore);
+    for (const [index, [id, value]] of entries.entries()) {
+      await typeField(page, id, value);
+      if (index < entries.length - 1) {
+        check(await refusal(page, recipe), `recipe ${recipe}: its words stay while it would still be refused`);
+      }
+    }
+    now = await lineState(page);
+    check(!(await refusal(page, recipe)) && now.current && now.line === fit30,
+          `recipe ${recipe}: valid again, its words go and the line is current`, `${JSON.stringify(await refusal(page, recipe))}`);
   }
-  await setField(page, 'pixel-x', 96);
-  await setField(page, 'offset-x', 30);
   await setField(page, 'offset-cw', 200);
 
   // "fit" where the angle times 3.141592654 overflows (beyond about
@@ -383,12 +580,31 @@ try {
   // brings vor_Rotate back, and the marker drags again.
   const handles = async () => (await page.locator('#marker').isVisible()) || (await page.locator('#corner').isVisible());
   check(await handles(), 'vor_Rotate: the centre marker and the corner are shown');
-  const covered = [];
+  check((await rotationIdle(page)).active, 'vor_Rotate: its controls are shown in use');
+  const covered = [], notIdle = [];
   for (const method of registered) {
     await page.click(`button[data-method="${method}"]`);
     if (await handles()) covered.push(method);
+    const idle = await rotationIdle(page);
+    if (!idle.idle || !String(idle.caption).includes(method)) notIdle.push(method);
   }
   check(covered.length === 0, 'after a lossless method no centre marker or corner is shown', covered.join(' '));
+  check(notIdle.length === 0, 'after a lossless method vor_Rotate\'s controls show they do not apply', notIdle.join(' '));
+  // Each kind of rotation control brings them back into use.
+  const dialBox = await page.locator('#dial').boundingBox();
+  for (const [what, use] of [
+    ['the dial', () => page.mouse.click(dialBox.x + dialBox.width / 2, dialBox.y + 4)],
+    ['typing in a field', () => setField(page, 'Angle', '30')],
+    ['a recipe', () => page.click('#recipe-fit')],
+  ]) {
+    await page.click(`button[data-method="${registered[0]}"]`);
+    await use();
+    check((await rotationIdle(page)).active && (await code(page)).startsWith('p = pic.vor_Rotate('),
+          `after ${registered[0]}, ${what} puts vor_Rotate's controls back in use`, JSON.stringify(await rotationIdle(page)));
+  }
+  await page.click(`button[data-method="${registered[0]}"]`);
+  await page.focus('#Angle');
+  check((await rotationIdle(page)).idle, 'moving into a field alone leaves them not in use');
   await setField(page, 'Angle', 30);
   await page.selectOption('#zoom', '4');
   await drag(page, '#marker', 'centre', 40, -24);
@@ -399,6 +615,12 @@ try {
   await page.click('button[data-method="vor_Rotate90"]');
   check((await code(page)) === 'p = pic.vor_Rotate90', 'vor_Rotate90 button: the code line', await code(page));
   comparePixels(await shownPixels(page), turned90(sample), 'vor_Rotate90: the sample turned, pixel for pixel');
+  for (const [method, transverse] of [['vor_Transpose', false], ['vor_Transverse', true]]) {
+    await page.click(`button[data-method="${method}"]`);
+    check((await code(page)) === `p = pic.${method}`, `${method} button: the code line`, await code(page));
+    comparePixels(await shownPixels(page), mirroredDiagonally(sample, transverse),
+                  `${method}: the sample mirrored across its ${transverse ? 'other' : 'top-left to bottom-right'} diagonal`);
+  }
   await page.click('button[data-method="vor_FlipH"]');
   check((await code(page)) === 'p = pic.vor_FlipH' && (await status(page)).includes('120 × 80'),
         'vor_FlipH button: the code line and size', `${await code(page)} / ${await status(page)}`);
@@ -410,7 +632,10 @@ try {
         'pthost: a new picture 40000 wide is Nil with 0', wide);
   const cases = [
     [-1, 80, ['Nil', '-108', 'below 0']],
-    [40000, 40000, ['Nil', '-108', 'size limit']],
+    [40000, 40000, ['Nil', '-108', 'size limit', '4.8 GB (4,800,000,040 bytes)']],
+    [20000, 600, ['beyond this page\'s limit', '36 MB (36,000,040 bytes)']],
+    [40000, 40, ['beyond this page\'s limit', '4.8 MB (4,800,040 bytes)']],
+    [16385, 1, ['beyond this page\'s limit', '49 kB (49,196 bytes)']],
     [5000, 5000, ['beyond this page\'s limit', '-108'], ['pthost']],
     [32767, 1, ['beyond this page\'s limit', 'makes the new picture\'s block'], ['pthost']],
     [40000, 1, ['beyond this page\'s limit', 'makes the new picture\'s block', 'pthost', 'Nil', 'stays 0']],
@@ -425,6 +650,39 @@ try {
           `dpW ${w}, dpH ${h}: the page says ${words.join(', ')}${absent.length ? `, not ${absent.join(', ')}` : ''}`, said);
     check((await code(page)).includes(`, ${w}, ${h}, &cFFFFFF)`), `dpW ${w}, dpH ${h}: still in the code line`);
   }
+
+  // The zoom follows the new picture up and down (in a view of 688 x 608
+  // at most, the margin included); a zoom the user picks stays while the
+  // picture fits the view at it, and a close-up (a zoom that did not fit
+  // when picked) while the page can draw it.
+  await page.click('#recipe-middle');
+  const zoomSteps = [
+    [{ dpW: 120, dpH: 80 }, 4],
+    [{ dpW: 5000 }, 0.125],
+    [{ dpW: 120 }, 4],
+    [{ dpW: 100000 }, null],
+    [{ dpW: 1 }, 6],
+    [{ dpW: 120 }, 4],
+    [{ zoom: '2' }, 2],
+    [{ dpW: 130 }, 2],
+    [{ dpW: 5000 }, 0.125],
+    [{ dpW: 120 }, 4],
+    [{ zoom: '16' }, 16],
+    [{ dpW: 121 }, 16],
+    [{ dpW: 600 }, 1],
+    [{ dpW: 120 }, 4],
+  ];
+  const zoomPath = [];
+  for (const [change, expected] of zoomSteps) {
+    for (const [id, value] of Object.entries(change)) {
+      if (id === 'zoom') await page.selectOption('#zoom', value); else await setField(page, id, value);
+    }
+    zoomPath.push(JSON.stringify(change));
+    if (expected === null) continue;
+    const shown = await zoomShown(page);
+    check(shown.zoom === expected && shown.drawn, `zoom after ${zoomPath.join(', ')}: ${expected}`, JSON.stringify(shown));
+  }
+  await setField(page, 'dpH', 80);
 
   // A picture of the user's own, opened through the file field (a BMP, a
   // PNG): decoded without colour conversion (the "offset" recipe into a
@@ -449,6 +707,45 @@ try {
   check(/^Cannot open not-a-picture\.png: [^\n]+\.$/.test(notice) &&
         (await page.locator('#picture-info').textContent()).includes('user.png'),
         'a file that is no picture: a one-line reason, the picture kept', notice);
+
+  // Opening pictures: "pixel" starts at each one's middle; a JPEG says that
+  // its pixels may not be the DLL's, beside the picture's line (the footer's
+  // words); a picture whose "fit" is beyond the page's limit opens with
+  // "middle", and the page says so.
+  const pictureNote = () => page.evaluate(() => {
+    const note = document.getElementById('picture-note'), info = document.getElementById('picture-info');
+    if (!note || note.hidden || !note.textContent.trim()) return null;
+    return { text: note.textContent.replace(/\s+/g, ' '),
+             near: note.getBoundingClientRect().top - info.getBoundingClientRect().bottom < 40 };
+  });
+  const jpegWords = await page.evaluate(() =>
+    (document.getElementById('jpeg') || document.getElementById('decoding')).textContent.replace(/\s+/g, ' ').trim());
+  await setField(page, 'Angle', 30);
+  for (const [file, size, line, note] of [
+    ['sample.jpg', '120 × 80', fit30, jpegWords],
+    ['small.png', '41 × 29', 'p = pic.vor_Rotate(30, 27, 25, 6, 10, 53, 49, &cFFFFFF)', null],
+    ['large.png', '4096 × 4096', 'p = pic.vor_Rotate(30, 2048.5, 2048.5, 0, 0, 4096, 4096, &cFFFFFF)',
+     '5598 × 5598'],
+  ]) {
+    await page.setInputFiles('#file', join(outDir, file));
+    await page.waitForFunction((name) => document.getElementById('picture-info').textContent.includes(name), file,
+                               { timeout: 60000 });
+    const info = await page.locator('#picture-info').textContent();
+    const said = await pictureNote();
+    const shown = await page.evaluate(() => document.getElementById('actual').width > 1);
+    check(info.includes(size) && (await code(page)) === line && shown && !(await status(page)).includes('Not shown'),
+          `${file}: opens as ${line}, shown`, `${info} / ${await code(page)} / ${await status(page)}`);
+    check(note ? said && said.near && said.text.includes(note) : !said,
+          `${file}: ${note ? `says "${note.slice(0, 40)}…" by its picture line` : 'no note by its picture line'}`,
+          JSON.stringify(said));
+    const [w, h] = size.split(' × ').map(Number);
+    const middle = [String(Math.floor(w / 2)), String(Math.floor(h / 2))];
+    check(await page.inputValue('#pixel-x') === middle[0] && await page.inputValue('#pixel-y') === middle[1],
+          `${file}: "pixel" starts at its middle, ${middle.join(', ')}`,
+          `${await page.inputValue('#pixel-x')}, ${await page.inputValue('#pixel-y')}`);
+  }
+  await page.click('#use-sample');
+  await page.waitForFunction(() => document.getElementById('picture-info').textContent.includes('sample picture'));
 
   // The link to the guide leads to a file (the release links its HTML).
   const guide = fileURLToPath(new URL(await page.locator('#guide-link').getAttribute('href'), pageUrl(root)));

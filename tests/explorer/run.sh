@@ -25,6 +25,9 @@ convert docs/sample.png -type truecolor BMP3:"$work/sample.bmp"
 convert docs/sample.png -depth 8 PPM:"$work/sample.ppm"
 convert "$work/sample.bmp" -flop "$work/user.png"   # a picture of the user's own
 echo "not a picture" >"$work/not-a-picture.png"
+convert docs/sample.png -quality 90 "$work/sample.jpg"            # decoded differently by Windows
+convert docs/sample.png -resize '41x29!' -type truecolor "$work/small.png"  # odd sides
+convert -size 4096x4096 gradient:navy-orange -depth 8 "$work/large.png"      # fit too large to show
 # name, then vor_Rotate's eight arguments (Bgc 0xRRGGBB)
 expected=(
   "fit30 30 73.5 66.5 13 26 146 132 0xFFFFFF"
@@ -49,6 +52,11 @@ for line in "${expected[@]}"; do
   # shellcheck disable=SC2086
   pthost run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" vor_Rotate $args \
     "$work/dll-$name.bmp" >"$work/pthost.log" || { cat "$work/pthost.log"; exit 1; }
+done
+# vor_RotateFit, the one call of the page's "fit", at the angles its rows use.
+for angle in 30 -331 1e308; do
+  pthost run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" vor_RotateFit "$angle" 0xFFFFFF \
+    "$work/dll-rotatefit$angle.bmp" >"$work/pthost.log" || { cat "$work/pthost.log"; exit 1; }
 done
 # What the DLL registers (the page's buttons), and what the substitute host
 # gives for a new picture wider than its rectangles carry.
