@@ -649,6 +649,8 @@ class PixelCounts : public RecipeFixture, public ::testing::WithParamInterface<B
 //                     one shade from it
 //   one shade darker  the same, and each of them one shade below the other
 //                     call's in one channel or more, none above
+//   not Bgc           pixels of another colour than the call's last
+//                     argument, its background
 //   below Bgc where the picture does not reach
 //                     pixels that come out alike when the call is made on
 //                     an all-black and on an all-white picture of the
@@ -698,6 +700,15 @@ TEST_P(PixelCounts, AreWhatTheCallsGive) {
           unlike += !OneShadeBelow(made.pixels[i], args.bgc);
           EXPECT_EQ(made.pixels[i], black.pixels[i]) << "a pixel the picture does not reach";
         }
+      } else if (row[2] == "not Bgc") {
+        RbScope scope;
+        RbSetPicture(&scope, "pic", pic.width, pic.height);
+        RbValue value;
+        std::string error;
+        ASSERT_TRUE(RbEvaluate(row[0], &scope, &value, &error)) << error;
+        const std::vector<RbValue>& arguments = scope.calls.at(0).arguments;
+        ASSERT_TRUE(!arguments.empty() && arguments.back().type == RbType::kColor) << "no Bgc";
+        for (uint32_t pixel : made.pixels) counted += pixel != uint32_t(arguments.back().number);
       } else {
         FAIL() << "no count for \"" << row[2] << "\"";
       }
