@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "guide_doc.h"
 #include "guide_parts.h"
@@ -73,6 +75,32 @@ TEST_F(GuideAgainstPlugin, EveryRowOfTheResultsTableIsWhatTheCallGives) {
     EXPECT_EQ(HostPictureImage(pic)->pixels, sample.pixels) << "the sample changed";
     if (result) HostPictureFree(result);
   }
+  HostPictureFree(pic);
+}
+
+// The guide says only red, green and blue of Bgc count: a colour word with
+// its top byte set gives the same picture, by vor_Rotate and by
+// vor_RotateFit.
+TEST_F(GuideAgainstPlugin, TheTopByteOfBgcIsIgnored) {
+  HostPicture pic = HostPictureNew(DemoSamplePicture());
+  std::vector<uint32_t> pixels[2];
+  for (uint32_t top : {0x00u, 0xFFu}) {
+    const uint32_t bgc = top << 24 | 0x3366CC;
+    std::vector<uint32_t> fit = RotateWords(30, 0, 0, 0, 0, 0, 0, 0);
+    fit.resize(2);  // Angle alone
+    fit.push_back(bgc);
+    for (const auto& [name, words] :
+         {std::pair<const char*, std::vector<uint32_t>>{
+              "vor_Rotate", RotateWords(30, 90.5, 70.5, 30, 30, 180, 140, bgc)},
+          {"vor_RotateFit", fit}}) {
+      HostPicture made = CallPicture(name, pic, words);
+      ASSERT_NE(made, nullptr) << name;
+      const std::vector<uint32_t>& got = HostPictureImage(made)->pixels;
+      pixels[top ? 1 : 0].insert(pixels[top ? 1 : 0].end(), got.begin(), got.end());
+      HostPictureFree(made);
+    }
+  }
+  EXPECT_EQ(pixels[0], pixels[1]);
   HostPictureFree(pic);
 }
 
