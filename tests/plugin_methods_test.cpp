@@ -362,9 +362,31 @@ TEST_P(RotateFitMethod, IsVorRotateWithTheFitsArguments) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, RotateFitMethod, ::testing::ValuesIn(kFitCases));
 
-// Without a turn the fit is the picture itself in a frame of one pixel of
-// background; at 30 degrees the demo's sample fits 146 x 132.
+// The fit's sizes worked out by hand: the box round the turned picture
+// plus a margin of at least one pixel, the same each way, each margin a
+// whole number of pixels rounded up.
 TEST_F(Shapes, RotateFitSizesWorkedOut) {
+  const struct {
+    double angle;
+    int32_t width, height, dpW, dpH;
+  } kSizes[] = {
+      {0, 7, 4, 9, 6},          // the picture itself, one pixel each way
+      {30, 120, 80, 146, 132},  // the demo's sample: 143.9 x 129.3 round it
+      {45, 10, 10, 18, 18},     // 14.14 x 14.14: margins of 3.07 rounded up
+      {-45, 11, 3, 13, 13},     // 9.9 x 9.9
+      {-330, 2, 6, 8, 10},      // 4.7 x 6.2
+  };
+  for (const auto& c : kSizes) {
+    const Picture24 got =
+        Through("vor_RotateFit", RandomPicture(c.width, c.height, 5), RotateFitWords(c.angle, 0));
+    EXPECT_EQ(got.width, c.dpW) << c.angle << " degrees, " << c.width << "x" << c.height;
+    EXPECT_EQ(got.height, c.dpH) << c.angle << " degrees, " << c.width << "x" << c.height;
+  }
+}
+
+// Without a turn the fit is the picture itself in a frame of one pixel of
+// background.
+TEST_F(Shapes, RotateFitByNothingFramesThePicture) {
   Picture24 picture = RandomPicture(7, 4, 74);
   const Picture24 framed = Through("vor_RotateFit", picture, RotateFitWords(0, 0xFF010203));
   ASSERT_EQ(framed.width, 9);
@@ -375,10 +397,6 @@ TEST_F(Shapes, RotateFitSizesWorkedOut) {
       EXPECT_EQ(framed.at(x, y), inside ? picture.at(x - 1, y - 1) : 0x010203u) << x << "," << y;
     }
   }
-  const Picture24 sample =
-      Through("vor_RotateFit", PictureOf(DemoSamplePicture()), RotateFitWords(30, 0xFFFFFF));
-  EXPECT_EQ(sample.width, 146);
-  EXPECT_EQ(sample.height, 132);
 }
 
 }  // namespace
