@@ -65,7 +65,7 @@ std::vector<uint32_t> RotateFitWords(double angle, uint32_t bgc) {
 
 std::vector<uint32_t> MethodWords(const MethodCase& c, const TurnArguments& turn) {
   switch (c.kind) {
-    case MethodKind::kLossless: break;
+    case MethodKind::kLossless: return {};
     case MethodKind::kRotate:
       return RotateWords(turn.angle, turn.rCx, turn.rCy, turn.spL, turn.spT, turn.dpW, turn.dpH,
                          turn.bgc);
@@ -76,13 +76,13 @@ std::vector<uint32_t> MethodWords(const MethodCase& c, const TurnArguments& turn
 
 Picture24 MethodExpected(const MethodCase& c, const Picture24& picture, const TurnArguments& turn) {
   switch (c.kind) {
-    case MethodKind::kLossless: break;
+    case MethodKind::kLossless: return PixelCoreOrtho(picture, c.mode);
     case MethodKind::kRotate:
       return PixelCoreRotate(picture, turn.angle, turn.rCx, turn.rCy, turn.spL, turn.spT, turn.dpW,
                              turn.dpH, turn.bgc);
     case MethodKind::kRotateFit: return PixelCoreRotateFit(picture, turn.angle, turn.bgc);
   }
-  return PixelCoreOrtho(picture, c.mode);
+  return {};
 }
 
 int32_t MethodNilError(const MethodCase& c) { return c.kind == MethodKind::kLossless ? -108 : -50; }
