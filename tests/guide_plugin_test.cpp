@@ -111,21 +111,10 @@ TEST(GuideAndDemo, TheDemoTurnsIntoTheFitRecipesCanvas) {
   const struct { int32_t width, height; } kSizes[] = {{120, 80}, {1, 1}, {7, 30}, {64, 64}};
   for (auto size : kSizes) {
     for (double angle = -360; angle <= 360; angle += 2.5) {
-      std::ostringstream input;
-      input.precision(17);
-      input << "a = " << angle;
-      GuideRotateArgs recipe;
-      ASSERT_TRUE(GuideRunRecipe(code, size.width, size.height, {input.str()}, &recipe, &error))
-          << error;
-      DemoFit demo = DemoFitCanvas(angle, size.width, size.height);
-      SCOPED_TRACE(input.str() + " for " + std::to_string(size.width) + "x" +
+      SCOPED_TRACE("a = " + std::to_string(angle) + " for " + std::to_string(size.width) + "x" +
                    std::to_string(size.height));
-      EXPECT_EQ(demo.dpW, recipe.dpW);
-      EXPECT_EQ(demo.dpH, recipe.dpH);
-      EXPECT_EQ(demo.spL, recipe.spL);
-      EXPECT_EQ(demo.spT, recipe.spT);
-      EXPECT_EQ(demo.rCx, recipe.rCx);
-      EXPECT_EQ(demo.rCy, recipe.rCy);
+      ExpectSameFit(DemoFitCanvas(angle, size.width, size.height),
+                    GuideFitRecipeAt(code, size.width, size.height, angle));
     }
   }
 }

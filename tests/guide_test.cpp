@@ -914,27 +914,16 @@ INSTANTIATE_TEST_SUITE_P(Guide, MaskTurn, ::testing::ValuesIn(kBackends),
 // vor_RotateFit works out for itself, at every angle of a sweep and for
 // pictures of many shapes.
 TEST(FitRecipe, GivesTheArgumentsOfVorRotateFit) {
-  std::string code = RecipeCode("fit"), error;
+  const std::string code = RecipeCode("fit");
   const struct {
     int32_t width, height;
   } kSizes[] = {{120, 80}, {1, 1}, {2, 3}, {7, 30}, {64, 64}, {1000, 3}, {32767, 32767}};
   for (auto size : kSizes) {
     for (double angle = -720; angle <= 720; angle += 2.5) {
-      std::ostringstream input;
-      input.precision(17);
-      input << "a = " << angle;
-      GuideRotateArgs recipe;
-      ASSERT_TRUE(GuideRunRecipe(code, size.width, size.height, {input.str()}, &recipe, &error))
-          << error;
-      const RotateFit fit = RotateFitArguments(angle, size.width, size.height);
-      SCOPED_TRACE(input.str() + " for " + std::to_string(size.width) + "x" +
+      SCOPED_TRACE("a = " + std::to_string(angle) + " for " + std::to_string(size.width) + "x" +
                    std::to_string(size.height));
-      EXPECT_EQ(recipe.dpW, fit.dpW);
-      EXPECT_EQ(recipe.dpH, fit.dpH);
-      EXPECT_EQ(recipe.spL, fit.spL);
-      EXPECT_EQ(recipe.spT, fit.spT);
-      EXPECT_EQ(recipe.rCx, fit.rCx);
-      EXPECT_EQ(recipe.rCy, fit.rCy);
+      ExpectSameFit(GuideFitRecipeAt(code, size.width, size.height, angle),
+                    RotateFitArguments(angle, size.width, size.height));
     }
   }
 }
