@@ -7,9 +7,11 @@
 // --walk holds the linked rotation (the "transform" figure of vor_Rotate,
 // not the DLL's) to whole rows or to tiles, for tuning the 32-bit code.
 //
-// On one W x H picture of random pixels it times vor_FlipH, vor_Rotate90 and
+// On one W x H picture of random pixels it times vor_FlipH, vor_Rotate90,
 // vor_Rotate (30 degrees clockwise about the middle, rCx = W/2, rCy = H/2,
-// into a W x H picture on white) and prints one line per method:
+// into a W x H picture on white), vor_Transpose, vor_Transverse and
+// vor_RotateFit (30 degrees, on white, into the picture that holds all of
+// it) and prints one line per method:
 //
 //   name seconds gdi transform to_dib to_picture draw surface copy readback rest
 //
@@ -31,8 +33,10 @@
 //     to_dib      PictureToDib: the host draws the picture into a memory
 //                 context of the screen's format, GDI reads it back as a
 //                 new 24-bit block;
-//     transform   FlipDib or QuarterTurnDib and the release of the working
-//                 block, or RotateDib (which releases it itself);
+//     transform   a lossless transform through its owner in
+//                 kLosslessTransforms (LosslessDib) and the release of the
+//                 working block, or RotateDib (which releases it itself),
+//                 after RotateFitArguments for vor_RotateFit;
 //     to_picture  DibToPicture: the host reads the new block into a picture
 //                 of its own and frees it;
 //     gdi         to_dib + to_picture of the same repetition.
@@ -60,6 +64,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,20 +84,25 @@ constexpr double kAngle = 30.0;
 constexpr uint32_t kBackground = 0xFFFFFF;
 constexpr int kDefaultCalls = 5;
 
-enum class MethodKind { kFlip, kQuarterTurn, kRotate };
+// A lossless method runs its row of kLosslessTransforms; vor_Rotate takes
+// its arguments as given here, vor_RotateFit from RotateFitArguments.
+enum class MethodKind { kLossless, kRotate, kRotateFit };
 
 struct MethodCase {
   const char* name;
   MethodKind kind;
-  TransformMode mode;  // flips and turns only
+  TransformMode mode;  // lossless methods only
 };
 
 const MethodCase kMethods[] = {
-    {"vor_FlipH", MethodKind::kFlip, kFlipHorizontal},
-    {"vor_Rotate90", MethodKind::kQuarterTurn, kRotate90},
+    {"vor_FlipH", MethodKind::kLossless, kFlipHorizontal},
+    {"vor_Rotate90", MethodKind::kLossless, kRotate90},
     {"vor_Rotate", MethodKind::kRotate, 0},
+    {"vor_Transpose", MethodKind::kLossless, kTranspose},
+    {"vor_Transverse", MethodKind::kLossless, kTransverse},
+    {"vor_RotateFit", MethodKind::kRotateFit, 0},
 };
-constexpr size_t kMethodCount = sizeof kMethods / sizeof kMethods[0];
+constexpr size_t kMethodCount = std::size(kMethods);
 
 // Seconds on the performance counter.
 double Now() {
@@ -214,11 +224,13 @@ void PushDouble(double value, std::vector<uint32_t>* words) {
 // The argument words after the picture.
 std::vector<uint32_t> ArgumentWords(const MethodCase& method, int32_t width, int32_t height) {
   std::vector<uint32_t> words;
-  if (method.kind != MethodKind::kRotate) return words;
+  if (method.kind == MethodKind::kLossless) return words;
   PushDouble(kAngle, &words);
-  PushDouble(width / 2.0, &words);
-  PushDouble(height / 2.0, &words);
-  for (int32_t value : {0, 0, width, height}) words.push_back(uint32_t(value));
+  if (method.kind == MethodKind::kRotate) {
+    PushDouble(width / 2.0, &words);
+    PushDouble(height / 2.0, &words);
+    for (int32_t value : {0, 0, width, height}) words.push_back(uint32_t(value));
+  }
   words.push_back(kBackground);
   return words;
 }
@@ -246,18 +258,20 @@ HostPicture CallSteps(const MethodCase& method, HostPicture self, int32_t width,
   DibHandle result = nullptr;
   if (working) {
     switch (method.kind) {
-      case MethodKind::kFlip:
-        result = FlipDib(working, description.width, description.height, method.mode);
-        GlobalFree(working);
-        break;
-      case MethodKind::kQuarterTurn:
-        result = QuarterTurnDib(working, description.width, description.height, method.mode);
+      case MethodKind::kLossless:
+        result = LosslessDib(working, description.width, description.height, method.mode);
         GlobalFree(working);
         break;
       case MethodKind::kRotate:
         result = RotateDib(working, 0, 0, description.width, description.height, width, height,
                            width / 2.0, height / 2.0, kAngle, kBackground);
         break;
+      case MethodKind::kRotateFit: {
+        const RotateFit a = RotateFitArguments(kAngle, description.width, description.height);
+        result = RotateDib(working, a.spL, a.spT, description.width, description.height, a.dpW,
+                           a.dpH, a.rCx, a.rCy, kAngle, kBackground);
+        break;
+      }
     }
   }
   const double transformed = Now();
@@ -270,6 +284,20 @@ HostPicture CallSteps(const MethodCase& method, HostPicture self, int32_t width,
   parts[kToPicture] = built - transformed;
   parts[kGdi] = parts[kToDib] + parts[kToPicture];
   return picture;
+}
+
+// The size of the method's result for a width x height picture.
+void ResultSize(const MethodCase& method, int32_t width, int32_t height, int32_t* resultWidth,
+                int32_t* resultHeight) {
+  *resultWidth = width;
+  *resultHeight = height;
+  if (method.kind == MethodKind::kLossless) {
+    LosslessResultSize(*LosslessFind(method.mode), width, height, resultWidth, resultHeight);
+  } else if (method.kind == MethodKind::kRotateFit) {
+    const RotateFit a = RotateFitArguments(kAngle, width, height);
+    *resultWidth = a.dpW;
+    *resultHeight = a.dpH;
+  }
 }
 
 bool SameImage(const PixelImage& a, const PixelImage& b) {
@@ -286,10 +314,10 @@ bool CheckRoutes(const MethodCase& method, const HostMethod& found, const HostMe
   HostPicture linked = CallSteps(method, source, width, height, parts);
   const PixelImage* a = HostPictureImage(whole);
   const PixelImage* b = HostPictureImage(linked);
-  const bool turned = method.kind == MethodKind::kQuarterTurn;
+  int32_t resultWidth, resultHeight;
+  ResultSize(method, width, height, &resultWidth, &resultHeight);
   const bool good = a && b && dllError == kTransOK && gImageTransError == kTransOK &&
-                    a->width == (turned ? height : width) &&
-                    a->height == (turned ? width : height) && SameImage(*a, *b);
+                    a->width == resultWidth && a->height == resultHeight && SameImage(*a, *b);
   if (!good) {
     std::fprintf(
         stderr, "method_bench: %s: the DLL gave %s (error %ld), the linked steps %s (error %d)%s\n",

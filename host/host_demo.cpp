@@ -15,6 +15,9 @@
 
 namespace {
 
+// The turn the demo asks of every method that takes an Angle.
+constexpr double kDemoAngle = 30;
+
 uint32_t Rgb(int r, int g, int b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 
 std::string FormatDouble(double value) {
@@ -23,56 +26,97 @@ std::string FormatDouble(double value) {
   return text;
 }
 
-// The five lossless results the demo names when it sees one: the sample's
-// pixel that lands at (x, y) of the result, for a sample of w x h pixels.
+// The lossless results the demo names when it sees one, each told by where
+// the result's pixel at column x, row y (from the top left) comes from in
+// the sample: from column x, row y, or from column y, row x when
+// `acrossTheDiagonal`; each counted from the sample's far edge when
+// `fromRight` (the column) or `fromBottom` (the row) is set.  Read across
+// the diagonal, a w x h sample gives an h x w result.
 struct LosslessView {
   const char* what;
-  bool swapsSides;  // the result is h x w
-  uint32_t (*from)(const PixelImage& sample, int32_t x, int32_t y);
+  bool acrossTheDiagonal;
+  bool fromRight, fromBottom;
 };
 
 const LosslessView kLosslessViews[] = {
-    {"mirrored left to right", false,
-     [](const PixelImage& s, int32_t x, int32_t y) { return s.at(s.width - 1 - x, y); }},
-    {"mirrored top to bottom", false,
-     [](const PixelImage& s, int32_t x, int32_t y) { return s.at(x, s.height - 1 - y); }},
-    {"quarter turn clockwise", true,
-     [](const PixelImage& s, int32_t x, int32_t y) { return s.at(y, s.height - 1 - x); }},
-    {"half turn", false,
-     [](const PixelImage& s, int32_t x, int32_t y) {
-       return s.at(s.width - 1 - x, s.height - 1 - y);
-     }},
-    {"quarter turn counter-clockwise", true,
-     [](const PixelImage& s, int32_t x, int32_t y) { return s.at(s.width - 1 - y, x); }},
+    {"mirrored left to right", false, true, false},
+    {"mirrored top to bottom", false, false, true},
+    {"quarter turn clockwise", true, false, true},
+    {"half turn", false, true, true},
+    {"quarter turn counter-clockwise", true, true, false},
+    {"mirrored across the top-left to bottom-right diagonal", true, false, false},
+    {"mirrored across the top-right to bottom-left diagonal", true, true, true},
 };
+
+// The sample's pixel at (x, y) of the view's result.
+uint32_t ViewPixel(const LosslessView& view, const PixelImage& sample, int32_t x, int32_t y) {
+  int32_t column = view.acrossTheDiagonal ? y : x;
+  int32_t row = view.acrossTheDiagonal ? x : y;
+  if (view.fromRight) column = sample.width - 1 - column;
+  if (view.fromBottom) row = sample.height - 1 - row;
+  return sample.at(column, row);
+}
 
 // The name of the first lossless result that `image` is of `sample`, or
 // null.
 const char* LosslessName(const PixelImage& sample, const PixelImage& image) {
   for (const LosslessView& view : kLosslessViews) {
-    int32_t width = view.swapsSides ? sample.height : sample.width;
-    int32_t height = view.swapsSides ? sample.width : sample.height;
+    int32_t width = view.acrossTheDiagonal ? sample.height : sample.width;
+    int32_t height = view.acrossTheDiagonal ? sample.width : sample.height;
     if (image.width != width || image.height != height) continue;
     bool same = true;
     for (int32_t y = 0; y < height && same; ++y) {
-      for (int32_t x = 0; x < width && same; ++x) same = image.at(x, y) == view.from(sample, x, y);
+      for (int32_t x = 0; x < width && same; ++x) {
+        same = image.at(x, y) == ViewPixel(view, sample, x, y);
+      }
     }
     if (same) return view.what;
   }
   return nullptr;
 }
 
-// True when the method takes the rotation's eight arguments: Angle, rCx,
-// rCy (Double), spL, spT, dpW, dpH (Integer), Bgc (Color).
-bool TakesRotationArguments(const HostMethod& method) {
-  const HostType kTypes[] = {HostType::kDouble,  HostType::kDouble,  HostType::kDouble,
-                             HostType::kInteger, HostType::kInteger, HostType::kInteger,
-                             HostType::kInteger, HostType::kColor};
-  if (method.parameters.size() != std::size(kTypes)) return false;
-  for (size_t i = 0; i < std::size(kTypes); ++i) {
-    if (method.parameters[i].type != kTypes[i]) return false;
+// The values the demo knows for a parameter, by its name (in any letter
+// case, as REALbasic reads names): the rotation's, a turn by kDemoAngle
+// degrees into DemoFitCanvas's canvas, on white.
+struct KnownArgument {
+  const char* parameter;
+  std::string value;
+};
+
+std::vector<KnownArgument> KnownArguments(const PixelImage& sample) {
+  const DemoFit fit = DemoFitCanvas(kDemoAngle, sample.width, sample.height);
+  return {{"Angle", FormatDouble(kDemoAngle)}, {"rCx", FormatDouble(fit.rCx)},
+          {"rCy", FormatDouble(fit.rCy)},      {"spL", std::to_string(fit.spL)},
+          {"spT", std::to_string(fit.spT)},    {"dpW", std::to_string(fit.dpW)},
+          {"dpH", std::to_string(fit.dpH)},    {"Bgc", "0xFFFFFF"}};
+}
+
+// The method's arguments, each chosen by its parameter's name; false, with
+// the first parameter it has no value for, when there is one.
+bool ArgumentsFor(const HostMethod& method, const std::vector<KnownArgument>& known,
+                  std::vector<std::string>* arguments, std::string* missing) {
+  arguments->clear();
+  for (const HostParameter& parameter : method.parameters) {
+    const KnownArgument* found = nullptr;
+    for (const KnownArgument& k : known) {
+      if (_stricmp(k.parameter, parameter.name.c_str()) == 0) found = &k;
+    }
+    if (!found) {
+      arguments->clear();
+      *missing = parameter.name;
+      return false;
+    }
+    arguments->push_back(found->value);
   }
   return true;
+}
+
+// True when the method turns the picture: it takes an Angle.
+bool Turns(const HostMethod& method) {
+  for (const HostParameter& parameter : method.parameters) {
+    if (_stricmp(parameter.name.c_str(), "Angle") == 0) return true;
+  }
+  return false;
 }
 
 struct DemoResult {
@@ -82,11 +126,11 @@ struct DemoResult {
 
 // What a method made of the sample, in words, and which earlier result it
 // repeats, if any.
-std::string WhatTheResultIs(const PixelImage& sample, const PixelImage& image, bool rotated,
+std::string WhatTheResultIs(const PixelImage& sample, const PixelImage& image, bool turned,
                             const std::vector<DemoResult>& earlier) {
   std::string what;
-  if (rotated) {
-    what = "30 degrees clockwise about the middle, nothing cut off";
+  if (turned) {
+    what = FormatDouble(kDemoAngle) + " degrees clockwise about the middle, nothing cut off";
   } else if (const char* name = LosslessName(sample, image)) {
     what = name;
   } else {
@@ -168,24 +212,17 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
   write("00-original", sample,
         "original " + std::to_string(sample.width) + "x" + std::to_string(sample.height));
 
-  DemoFit fit = DemoFitCanvas(30, sample.width, sample.height);
-  std::vector<std::string> rotation = {"30",
-                                       FormatDouble(fit.rCx),
-                                       FormatDouble(fit.rCy),
-                                       std::to_string(fit.spL),
-                                       std::to_string(fit.spT),
-                                       std::to_string(fit.dpW),
-                                       std::to_string(fit.dpH),
-                                       "0xFFFFFF"};
-  // Every Picture method the plug-in registered, in its order: without
-  // arguments, or with the rotation's; each result named by what it is.
+  // Every Picture method the plug-in registered, in its order, each
+  // argument chosen by its parameter's name; each result named by what it
+  // is.
+  const std::vector<KnownArgument> known = KnownArguments(sample);
   HostPicture self = HostPictureNew(sample);
   std::vector<DemoResult> results;
   for (const HostMethod& method : HostMethods()) {
     if (!method.pictureMethod) continue;
-    bool rotates = TakesRotationArguments(method);
-    const std::vector<std::string> none;
-    const std::vector<std::string>& arguments = rotates ? rotation : none;
+    std::vector<std::string> arguments;
+    std::string missing;
+    const bool called = ArgumentsFor(method, known, &arguments, &missing);
     std::ostringstream line;
     line << method.name;
     if (!arguments.empty()) {
@@ -193,8 +230,9 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
       for (size_t i = 0; i < arguments.size(); ++i) line << (i ? ", " : "") << arguments[i];
       line << ")";
     }
-    if (!method.parameters.empty() && !rotates) {
-      out << line.str() << ": not called, the demo has no arguments for it\n";
+    if (!called) {
+      out << line.str() << ": not called, the demo has no arguments for it (no value for "
+          << missing << ")\n";
       ++failures;
       continue;
     }
@@ -212,7 +250,7 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
       ++failures;
       continue;
     }
-    std::string what = WhatTheResultIs(sample, *image, rotates, results);
+    std::string what = WhatTheResultIs(sample, *image, Turns(method), results);
     out << line.str() << "\n    -> " << image->width << " x " << image->height << ", " << what
         << "; vor_GetImageTransError " << code << "\n";
     char name[64];
@@ -232,16 +270,21 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
     if (word || transError() != -108) ++failures;
   }
   uint32_t word = 0;
-  if (HostFindMethod("vor_Rotate", &method) &&
+  std::vector<std::string> rotation;
+  std::string missing;
+  if (HostFindMethod("vor_Rotate", &method) && ArgumentsFor(method, known, &rotation, &missing) &&
       HostCallMethod(method, nullptr, rotation, &word, &error)) {
     out << "  vor_Rotate on a nil picture -> " << (word ? "a picture" : "nil")
         << ", vor_GetImageTransError " << transError() << " (expected -50)\n";
     if (word || transError() != -50) ++failures;
   }
-  std::vector<std::string> tooLarge = rotation;
-  tooLarge[5] = tooLarge[6] = "40000";
+  std::vector<KnownArgument> tooLarge = known;
+  for (KnownArgument& k : tooLarge) {
+    if (_stricmp(k.parameter, "dpW") == 0 || _stricmp(k.parameter, "dpH") == 0) k.value = "40000";
+  }
   if (HostFindMethod("vor_Rotate", &method) &&
-      HostCallMethod(method, self, tooLarge, &word, &error)) {
+      ArgumentsFor(method, tooLarge, &rotation, &missing) &&
+      HostCallMethod(method, self, rotation, &word, &error)) {
     out << "  vor_Rotate into a 40000 x 40000 picture -> " << (word ? "a picture" : "nil")
         << ", vor_GetImageTransError " << transError()
         << " (expected -108: 4.8 GB of pixels cannot be made)\n";

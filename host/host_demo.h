@@ -27,9 +27,11 @@ struct DemoFit {
 DemoFit DemoFitCanvas(double angle, int width, int height);
 
 // Runs the demo with the plug-in already loaded: calls every Picture method
-// the plug-in registered, in its order, on the sample (a method with
-// parameters takes the rotation's, a 30-degree turn into DemoFitCanvas's
-// canvas), names each result by what the demo sees in it, and writes
+// the plug-in registered, in its order, on the sample (each parameter gets
+// the value the demo knows for its name: Angle, rCx, rCy, spL, spT, dpW, dpH
+// of a 30-degree turn into DemoFitCanvas's canvas, and Bgc white; a method
+// with a parameter of another name is not called, and counts as a
+// failure), names each result by what the demo sees in it, and writes
 // NN-name.png files and overview.txt ("file<TAB>label" lines, in order)
 // into `directory`.  Then the failures a program meets.  Returns 0 when
 // every method did what it should.

@@ -100,8 +100,23 @@ calls=$(wine build/win32/tools/guide/guide_calls.exe "$PT_ROOT/docs/guide.md" | 
 fit30=$(awk -F'\t' '$1 == "recipe-fit" && $2 == "a = 30" { print $4 }' <<<"$calls")
 [ -n "$fit30" ] || { echo "guide: no fit recipe example for a = 30" >&2; exit 1; }
 # The Picture methods as the plug-in registers them (pthost info lists each
-# declaration under its class, indented by four spaces); a method with
-# parameters takes the rotation's, those of the fit recipe for a = 30.
+# declaration under its class, indented by four spaces).  A method with
+# parameters takes, for each by its name, the value of vor_Rotate's
+# parameter of that name in the fit recipe for a = 30: vor_Rotate its eight,
+# vor_RotateFit its Angle and Bgc (30 degrees on white, the same turn).
+rotate_parameters=(Angle rCx rCy spL spT dpW dpH Bgc)
+# arguments_by_name DECLARATION: the arguments, one a line.
+arguments_by_name() {
+  local fit name i
+  read -r -a fit <<<"$fit30"
+  grep -o '[A-Za-z_][A-Za-z0-9_]* as [A-Za-z]*' <<<"${1#*(}" | while read -r name _; do
+    for i in "${!rotate_parameters[@]}"; do
+      if [ "${rotate_parameters[$i]}" = "$name" ]; then echo "${fit[$i]}"; continue 2; fi
+    done
+    echo "guide: no value for the parameter $name of ${1%%(*}" >&2
+    exit 1
+  done
+}
 mapfile -t declarations < <(wine "$pthost" info "$dll" </dev/null | tr -d '\r' |
   awk '/^class extension of Picture,/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^    vor_/')
 [ "${#declarations[@]}" -gt 0 ] || { echo "guide: pthost info lists no Picture method" >&2; exit 1; }
@@ -112,10 +127,21 @@ for declaration in "${declarations[@]}"; do
   mark=()
   label="pic.$method"
   if [[ $declaration == *"("* ]]; then
-    read -r -a args <<<"$fit30"
-    read -r -a mark <<<"$(centre_in_result "${args[@]}")"
-    # Two lines, with the colour written as REALbasic writes it.
-    label="pic.$method(${args[0]}, ${args[1]}, ${args[2]}, ${args[3]},\n${args[4]}, ${args[5]}, ${args[6]}, &c${args[7]#0x})"
+    mapfile -t args < <(arguments_by_name "$declaration")
+    [ "${#args[@]}" -gt 0 ] || { echo "guide: no arguments for $method" >&2; exit 1; }
+    # The same turn whichever arguments it takes: the fit recipe's centre.
+    read -r -a fit <<<"$fit30"
+    read -r -a mark <<<"$(centre_in_result "${fit[@]}")"
+    # The colour written as REALbasic writes it; a line break after the
+    # fourth of many.
+    label="pic.$method("
+    for i in "${!args[@]}"; do
+      value=${args[$i]}
+      if [[ $value == 0x* ]]; then value="&c${value#0x}"; fi
+      if [ "$i" -gt 0 ]; then label+=","; if [ "$i" -eq 4 ]; then label+="\n"; else label+=" "; fi; fi
+      label+=$value
+    done
+    label+=")"
   fi
   run "$method" "$method" "${args[@]}"
   tile "$sample" "$work/$method-before.png" 2

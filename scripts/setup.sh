@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine lacks for building and testing
 # PictureTransforms: the native and mingw-w64 compilers, Wine (32-bit),
-# CMake, GoogleTest's sources, Google Benchmark, OpenCV (benchmark peer),
+# CMake, GoogleTest's sources, Google Benchmark, libpng (the guide's test
+# reads its sample picture), OpenCV (benchmark peer),
 # clang's sanitizer/fuzzer runtime, ImageMagick (demo overview picture,
 # test pictures), Pillow and djpeg (test pictures and their known pixels),
 # gnuplot and GNU time (performance chart and peak memory), and for the
@@ -20,7 +21,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
-  googletest libgtest-dev libbenchmark-dev
+  googletest libgtest-dev libbenchmark-dev libpng-dev
   clang libclang-rt-14-dev
   imagemagick fonts-dejavu-core python3-pil libjpeg-turbo-progs
   libopencv-dev

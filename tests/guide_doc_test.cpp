@@ -65,6 +65,26 @@ const EvalCase kEvalCases[] = {
     {"an unclosed parenthesis", "Dim r As Integer = (1 + 2", RbType::kInteger, 0, "expected ')'"},
     {"a Nil picture's size", "Dim r As Integer = none.Width", RbType::kInteger, 0, "Nil"},
     {"a short colour literal", "Dim r As Color = &cFFF", RbType::kColor, 0, "bad literal"},
+    {"Select Case runs the first branch that holds the value, only that one",
+     "Dim k As Integer = 6\nDim r As Integer = 0\nSelect Case k\nCase 1\n  r = q\nCase 2, 6\n"
+     "  r = r + 1\nCase 6\n  r = r + 10\nElse\n  r = r + 100\nEnd Select",
+     RbType::kInteger, 1, nullptr},
+    {"Select Case takes Else when no Case holds",
+     "Dim r As Integer = 0\nSelect Case 4\nCase 2, 3\n  r = 1\nCase Else\n  r = 2\nEnd Select\n"
+     "r = r * 10",
+     RbType::kInteger, 20, nullptr},
+    {"Select Case without End Select", "Dim r As Integer = 0\nSelect Case r\nCase 0\n  r = 1",
+     RbType::kInteger, 0, "without End Select"},
+    {"Case outside Select Case", "Dim r As Integer = 0\nCase 0", RbType::kInteger, 0,
+     "outside Select Case"},
+    {"Select Case inside Select Case",
+     "Dim r As Integer = 0\nSelect Case r\nCase 0\nSelect Case r\nEnd Select\nEnd Select",
+     RbType::kInteger, 0, "inside Select Case"},
+    {"a picture's mask has the picture's size",
+     "Dim m As Picture = pic.Mask\nDim r As Integer = m.Width * 1000 + m.Height", RbType::kInteger,
+     120080, nullptr},
+    {"a Nil picture's mask", "Dim m As Picture = none.Mask\nDim r As Integer = 0", RbType::kInteger,
+     0, "Nil"},
 };
 
 void PrintTo(const EvalCase& c, std::ostream* out) { *out << c.what; }

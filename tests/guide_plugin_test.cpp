@@ -4,11 +4,13 @@
 // error values is what the call gives.  Windows only.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "guide_doc.h"
 #include "guide_parts.h"
+#include "guide_words.h"
 #include "host_demo.h"
 #include "method_list.h"
 #include "plugin_fixture.h"
@@ -30,40 +32,6 @@ TEST_F(GuideAgainstPlugin, PrintsEveryDeclarationAsRegisteredInTheSameOrder) {
   known.push_back(kErrorMethodDeclaration);
   ASSERT_EQ(registered, known) << "the plug-in registers the methods the tests know";
   EXPECT_EQ(printed, registered);
-}
-
-// The argument words of a recorded call, by the method's declaration.
-bool CallWords(const HostMethod& method, const RbCall& call, std::vector<uint32_t>* words,
-               std::string* error) {
-  if (call.arguments.size() != method.parameters.size()) {
-    *error = "the wrong number of arguments";
-    return false;
-  }
-  for (size_t i = 0; i < call.arguments.size(); ++i) {
-    const RbValue& value = call.arguments[i];
-    switch (method.parameters[i].type) {
-      case HostType::kDouble: {
-        if (value.type != RbType::kDouble && value.type != RbType::kInteger) break;
-        uint32_t halves[2];
-        std::memcpy(halves, &value.number, sizeof halves);
-        words->push_back(halves[0]);
-        words->push_back(halves[1]);
-        continue;
-      }
-      case HostType::kInteger:
-        if (value.type != RbType::kInteger) break;
-        words->push_back(uint32_t(int32_t(value.number)));
-        continue;
-      case HostType::kColor:
-        if (value.type != RbType::kColor) break;
-        words->push_back(uint32_t(value.number));
-        continue;
-      default: break;
-    }
-    *error = method.parameters[i].name + " given " + RbTypeWithArticle(value.type);
-    return false;
-  }
-  return true;
 }
 
 TEST_F(GuideAgainstPlugin, EveryRowOfTheResultsTableIsWhatTheCallGives) {
@@ -110,6 +78,32 @@ TEST_F(GuideAgainstPlugin, EveryRowOfTheResultsTableIsWhatTheCallGives) {
   HostPictureFree(pic);
 }
 
+// The guide says only red, green and blue of Bgc count: a colour word with
+// its top byte set gives the same picture, by vor_Rotate and by
+// vor_RotateFit.
+TEST_F(GuideAgainstPlugin, TheTopByteOfBgcIsIgnored) {
+  HostPicture pic = HostPictureNew(DemoSamplePicture());
+  std::vector<uint32_t> pixels[2];
+  for (uint32_t top : {0x00u, 0xFFu}) {
+    const uint32_t bgc = top << 24 | 0x3366CC;
+    std::vector<uint32_t> fit = RotateWords(30, 0, 0, 0, 0, 0, 0, 0);
+    fit.resize(2);  // Angle alone
+    fit.push_back(bgc);
+    for (const auto& [name, words] :
+         {std::pair<const char*, std::vector<uint32_t>>{
+              "vor_Rotate", RotateWords(30, 90.5, 70.5, 30, 30, 180, 140, bgc)},
+          {"vor_RotateFit", fit}}) {
+      HostPicture made = CallPicture(name, pic, words);
+      ASSERT_NE(made, nullptr) << name;
+      const std::vector<uint32_t>& got = HostPictureImage(made)->pixels;
+      pixels[top ? 1 : 0].insert(pixels[top ? 1 : 0].end(), got.begin(), got.end());
+      HostPictureFree(made);
+    }
+  }
+  EXPECT_EQ(pixels[0], pixels[1]);
+  HostPictureFree(pic);
+}
+
 // The demo's own canvas for a turned picture is the guide's fit recipe.
 TEST(GuideAndDemo, TheDemoTurnsIntoTheFitRecipesCanvas) {
   std::string code, error;
@@ -117,21 +111,10 @@ TEST(GuideAndDemo, TheDemoTurnsIntoTheFitRecipesCanvas) {
   const struct { int32_t width, height; } kSizes[] = {{120, 80}, {1, 1}, {7, 30}, {64, 64}};
   for (auto size : kSizes) {
     for (double angle = -360; angle <= 360; angle += 2.5) {
-      std::ostringstream input;
-      input.precision(17);
-      input << "a = " << angle;
-      GuideRotateArgs recipe;
-      ASSERT_TRUE(GuideRunRecipe(code, size.width, size.height, {input.str()}, &recipe, &error))
-          << error;
-      DemoFit demo = DemoFitCanvas(angle, size.width, size.height);
-      SCOPED_TRACE(input.str() + " for " + std::to_string(size.width) + "x" +
+      SCOPED_TRACE("a = " + std::to_string(angle) + " for " + std::to_string(size.width) + "x" +
                    std::to_string(size.height));
-      EXPECT_EQ(demo.dpW, recipe.dpW);
-      EXPECT_EQ(demo.dpH, recipe.dpH);
-      EXPECT_EQ(demo.spL, recipe.spL);
-      EXPECT_EQ(demo.spT, recipe.spT);
-      EXPECT_EQ(demo.rCx, recipe.rCx);
-      EXPECT_EQ(demo.rCy, recipe.rCy);
+      ExpectSameFit(DemoFitCanvas(angle, size.width, size.height),
+                    GuideFitRecipeAt(code, size.width, size.height, angle));
     }
   }
 }

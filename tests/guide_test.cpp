@@ -7,17 +7,27 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "guide_doc.h"
 #include "guide_parts.h"
+#include "method_list.h"
 #include "pictures.h"
+#include "pixel_core.h"
 #include "rotate.h"
 #ifdef _WIN32
+#include "guide_words.h"
+#include "host_demo.h"
+#include "host_images.h"
 #include "plugin_fixture.h"
+#else
+#include <png.h>
 #endif
 
 namespace {
@@ -26,6 +36,44 @@ std::string RecipeCode(const std::string& recipe) {
   std::string code, error;
   if (!GuideRecipeCode(Guide(), recipe, &code, &error)) ADD_FAILURE() << error;
   return code;
+}
+
+// The guide's sample picture, the `pic` of its examples: the substitute
+// host's own in the Win32 build, docs/sample.png (the same pixels) here.
+Picture24 SamplePicture() {
+#ifdef _WIN32
+  return PictureOf(DemoSamplePicture());
+#else
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  Picture24 picture;
+  if (!png_image_begin_read_from_file(&image, PT_SAMPLE_FILE)) {
+    ADD_FAILURE() << PT_SAMPLE_FILE << ": " << image.message;
+    return picture;
+  }
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
+    ADD_FAILURE() << PT_SAMPLE_FILE << ": " << image.message;
+    png_image_free(&image);
+    return picture;
+  }
+  picture.width = int32_t(image.width);
+  picture.height = int32_t(image.height);
+  for (size_t i = 0; i + 2 < bytes.size(); i += 3)
+    picture.pixels.push_back(uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);
+  return picture;
+#endif
+}
+
+// A picture of one colour.
+Picture24 Plain(int32_t width, int32_t height, uint32_t colour) {
+  Picture24 picture;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels.assign(size_t(width) * height, colour);
+  return picture;
 }
 
 // The inputs "a = 30, x = 96" as numbers.
@@ -193,6 +241,84 @@ class RecipeFixture : public RecipeFixtureBase {
     ADD_FAILURE() << "no plug-in in this build";
     return Picture24();
 #endif
+  }
+
+  // A call the guide writes (`pic.vor_Rotate90`, `pic.vor_Rotate(30, ...)`),
+  // recorded by the evaluator, made on `pic` by the chosen route.  False
+  // with a reason when the method is not known or the call gives nil.
+  bool MakeCall(Backend backend, const RbCall& call, const Picture24& pic, Picture24* result,
+                std::string* error) {
+    const MethodCase* known = nullptr;
+    for (const MethodCase& c : kPictureMethods) {
+      if (call.method == c.method) known = &c;
+    }
+    if (!known) {
+      *error = call.method + " is not a method the tests know";
+      return false;
+    }
+    if (backend == Backend::kPixelCore) {
+      const std::vector<RbValue>& a = call.arguments;
+      switch (known->kind) {
+        case MethodKind::kLossless:
+          if (!a.empty()) break;
+          *result = PixelCoreOrtho(pic, known->mode);
+          return true;
+        case MethodKind::kRotate: {
+          GuideRotateArgs r;
+          if (!GuideRotateArgsOf(call, &r, error)) return false;
+          *result = PixelCoreRotate(pic, r.angle, r.rCx, r.rCy, r.spL, r.spT, r.dpW, r.dpH, r.bgc);
+          return true;
+        }
+        case MethodKind::kRotateFit:
+          if (a.size() != 2 || a[0].type == RbType::kColor || a[0].type == RbType::kPicture ||
+              a[1].type != RbType::kColor)
+            break;
+          *result = PixelCoreRotateFit(pic, a[0].number, uint32_t(a[1].number));
+          return true;
+      }
+      *error = call.method + " given other arguments than its declaration's";
+      return false;
+    }
+#ifdef _WIN32
+    HostMethod method;
+    std::vector<uint32_t> words;
+    if (!HostFindMethod(call.method, &method)) {
+      *error = call.method + " is not registered";
+      return false;
+    }
+    if (!CallWords(method, call, &words, error)) return false;
+    HostPicture self = HostPictureNew(ImageOf(pic));
+    HostPicture made = reinterpret_cast<HostPicture>(uintptr_t(HostCallWords(method, self, words)));
+    EXPECT_EQ(HostPictureImage(self)->pixels, pic.pixels) << "the caller's picture";
+    HostPictureFree(self);
+    if (!made) {
+      *error = call.method + " gave nil, error " + std::to_string(Error());
+      return false;
+    }
+    *result = PictureOf(*HostPictureImage(made));
+    HostPictureFree(made);
+    return true;
+#else
+    *error = "no plug-in in this build";
+    return false;
+#endif
+  }
+
+  // The same for a call written out: `pic` is the picture of that name.
+  Picture24 MakeCall(Backend backend, const std::string& text, const Picture24& pic) {
+    RbScope scope;
+    RbSetPicture(&scope, "pic", pic.width, pic.height);
+    RbValue value;
+    std::string error;
+    Picture24 result;
+    if (!RbEvaluate(text, &scope, &value, &error)) {
+      ADD_FAILURE() << error;
+    } else if (scope.calls.size() != 1) {
+      ADD_FAILURE() << text << ": not one plug-in call";
+    } else if (!MakeCall(backend, scope.calls[0], pic, &result, &error)) {
+      ADD_FAILURE() << text << ": " << error;
+    }
+    return result;
   }
 
   GuideRotateArgs RunRecipe(const std::string& recipe, const Picture24& source,
@@ -484,6 +610,323 @@ INSTANTIATE_TEST_SUITE_P(Guide, RecipeExamples, ::testing::ValuesIn(kBackends),
                          [](const ::testing::TestParamInfo<Backend>& info) {
                            return std::string(info.param == Backend::kPixelCore ? "core" : "dll");
                          });
+
+// "650 of 9,600" -> 650, 9600.
+bool ParseCount(const std::string& text, int* count, int* total) {
+  std::string digits;
+  for (char c : text) {
+    if (c != ',') digits += c;
+  }
+  std::istringstream in(digits);
+  std::string of, rest;
+  return bool(in >> *count >> of >> *total) && of == "of" && !(in >> rest);
+}
+
+// Each channel of `pixel` is that of `than` or one below, and one is below.
+bool OneShadeBelow(uint32_t pixel, uint32_t than) {
+  bool below = false;
+  for (int shift : {0, 8, 16}) {
+    int got = int(pixel >> shift & 0xFF), want = int(than >> shift & 0xFF);
+    if (got != want && got != want - 1) return false;
+    below = below || got == want - 1;
+  }
+  return below;
+}
+
+// Each channel of the two pixels at most one apart.
+bool WithinAShade(uint32_t a, uint32_t b) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 1) return false;
+  }
+  return true;
+}
+
+class PixelCounts : public RecipeFixture, public ::testing::WithParamInterface<Backend> {};
+
+// Every table marked "pixel counts": a call on the sample picture, what it
+// is held against, which pixels are counted, and how many of how many.
+//   one shade apart   pixels unlike the other call's, each channel at most
+//                     one shade from it
+//   one shade darker  the same, and each of them one shade below the other
+//                     call's in one channel or more, none above
+//   not Bgc           pixels of another colour than the call's last
+//                     argument, its background
+//   below Bgc where the picture does not reach
+//                     pixels that come out alike when the call is made on
+//                     an all-black and on an all-white picture of the
+//                     sample's size (no pixel of the picture counts in
+//                     them), yet are not Bgc: each must be one shade below
+TEST_P(PixelCounts, AreWhatTheCallsGive) {
+  const Backend backend = GetParam();
+  const Picture24 pic = SamplePicture();
+  std::vector<const GuidePart*> tables = GuideFind(Guide(), "pixel counts");
+  ASSERT_FALSE(tables.empty());
+  for (const GuidePart* table : tables) {
+    ASSERT_GT(table->rows.size(), 1u) << "line " << table->line;
+    for (size_t r = 1; r < table->rows.size(); ++r) {
+      const std::vector<std::string>& row = table->rows[r];
+      ASSERT_EQ(row.size(), 4u) << "line " << table->line << ", row " << r;
+      SCOPED_TRACE(row[0] + " / " + row[1] + " / " + row[2]);
+      int count = 0, total = 0;
+      ASSERT_TRUE(ParseCount(row[3], &count, &total)) << row[3];
+      const Picture24 made = MakeCall(backend, row[0], pic);
+      ASSERT_FALSE(made.pixels.empty());
+      int counted = 0, unlike = 0;
+      if (row[2] == "one shade apart" || row[2] == "one shade darker") {
+        const Picture24 other = MakeCall(backend, row[1], pic);
+        ASSERT_EQ(other.width, made.width);
+        ASSERT_EQ(other.height, made.height);
+        for (size_t i = 0; i < made.pixels.size(); ++i) {
+          if (made.pixels[i] == other.pixels[i]) continue;
+          ++counted;
+          unlike += row[2] == "one shade darker" ? !OneShadeBelow(made.pixels[i], other.pixels[i])
+                                                 : !WithinAShade(made.pixels[i], other.pixels[i]);
+        }
+      } else if (row[2] == "below Bgc where the picture does not reach") {
+        RbScope scope;
+        RbSetPicture(&scope, "pic", pic.width, pic.height);
+        RbValue value;
+        GuideRotateArgs args;
+        std::string error;
+        ASSERT_TRUE(RbEvaluate(row[0], &scope, &value, &error)) << error;
+        ASSERT_TRUE(GuideRotateArgsOf(scope.calls.at(0), &args, &error)) << error;
+        const Picture24 black = MakeCall(backend, row[0], Plain(pic.width, pic.height, 0));
+        const Picture24 white = MakeCall(backend, row[0], Plain(pic.width, pic.height, 0xFFFFFF));
+        ASSERT_EQ(black.pixels.size(), made.pixels.size());
+        ASSERT_EQ(white.pixels.size(), made.pixels.size());
+        for (size_t i = 0; i < made.pixels.size(); ++i) {
+          if (black.pixels[i] != white.pixels[i] || made.pixels[i] == args.bgc) continue;
+          ++counted;
+          unlike += !OneShadeBelow(made.pixels[i], args.bgc);
+          EXPECT_EQ(made.pixels[i], black.pixels[i]) << "a pixel the picture does not reach";
+        }
+      } else if (row[2] == "not Bgc") {
+        RbScope scope;
+        RbSetPicture(&scope, "pic", pic.width, pic.height);
+        RbValue value;
+        std::string error;
+        ASSERT_TRUE(RbEvaluate(row[0], &scope, &value, &error)) << error;
+        const std::vector<RbValue>& arguments = scope.calls.at(0).arguments;
+        ASSERT_TRUE(!arguments.empty() && arguments.back().type == RbType::kColor) << "no Bgc";
+        for (uint32_t pixel : made.pixels) counted += pixel != uint32_t(arguments.back().number);
+      } else {
+        FAIL() << "no count for \"" << row[2] << "\"";
+      }
+      EXPECT_EQ(counted, count);
+      EXPECT_EQ(int(made.pixels.size()), total);
+      EXPECT_EQ(unlike, 0) << "counted pixels further apart than the row says";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, PixelCounts, ::testing::ValuesIn(kBackends),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                           return std::string(info.param == Backend::kPixelCore ? "core" : "dll");
+                         });
+
+// Where a photograph's orientation tag says the stored picture's 0th row
+// and 0th column belong, as the tag itself defines it: the sides of the
+// upright picture.
+enum Side { kTop, kBottom, kLeft, kRight };
+const char* SideName(Side side) {
+  return side == kTop ? "top" : side == kBottom ? "bottom" : side == kLeft ? "left" : "right";
+}
+const struct {
+  int tag;
+  Side row0, column0;
+} kOrientations[] = {
+    {1, kTop, kLeft}, {2, kTop, kRight}, {3, kBottom, kRight}, {4, kBottom, kLeft},
+    {5, kLeft, kTop}, {6, kRight, kTop}, {7, kRight, kBottom}, {8, kLeft, kBottom},
+};
+
+// The upright picture of `stored` for a tag with these sides: the stored
+// column c, row r lands r away from the row's side and c away from the
+// column's.
+Picture24 Upright(const Picture24& stored, Side row0, Side column0) {
+  const bool across = row0 == kLeft || row0 == kRight;  // the rows stand upright
+  Picture24 upright;
+  upright.width = across ? stored.height : stored.width;
+  upright.height = across ? stored.width : stored.height;
+  upright.pixels.resize(stored.pixels.size());
+  for (int32_t r = 0; r < stored.height; ++r) {
+    for (int32_t c = 0; c < stored.width; ++c) {
+      int32_t x = 0, y = 0;
+      for (auto [side, away] : {std::pair<Side, int32_t>{row0, r}, {column0, c}}) {
+        if (side == kTop) y = away;
+        if (side == kBottom) y = upright.height - 1 - away;
+        if (side == kLeft) x = away;
+        if (side == kRight) x = upright.width - 1 - away;
+      }
+      upright.pixels[size_t(y) * upright.width + x] = stored.at(c, r);
+    }
+  }
+  return upright;
+}
+
+class Orientations : public RecipeFixture, public ::testing::WithParamInterface<Backend> {};
+
+// The guide's table of orientation tags states each tag's sides as the tag
+// defines them and the call its Select Case makes, and that call sets a
+// stored picture upright, exactly.
+TEST_P(Orientations, TheSelectCaseSetsEveryTagUpright) {
+  std::string code, error;
+  ASSERT_TRUE(GuideRecipeCode(Guide(), "orientation", &code, &error)) << error;
+  std::vector<const GuidePart*> tables = GuideFind(Guide(), "orientations");
+  ASSERT_EQ(tables.size(), 1u);
+  const std::vector<std::vector<std::string>>& rows = tables[0]->rows;
+  ASSERT_EQ(rows.size(), std::size(kOrientations) + 1);
+  const Picture24 stored = RandomPicture(7, 4, 77);
+  for (size_t i = 0; i < std::size(kOrientations); ++i) {
+    const auto& o = kOrientations[i];
+    const std::vector<std::string>& row = rows[i + 1];
+    SCOPED_TRACE("tag " + std::to_string(o.tag));
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_EQ(row[0], std::to_string(o.tag));
+    EXPECT_EQ(row[1], SideName(o.row0));
+    EXPECT_EQ(row[2], SideName(o.column0));
+    RbScope scope;
+    RbSetPicture(&scope, "pic", stored.width, stored.height);
+    const int picIndex = scope.variables["pic"].picture;
+    RbValue tag;
+    tag.type = RbType::kInteger;
+    tag.number = o.tag;
+    RbSetValue(&scope, "orientation", tag);
+    ASSERT_TRUE(RbRun(code, &scope, &error)) << error;
+    ASSERT_EQ(scope.variables.count("p"), 1u);
+    const int result = scope.variables["p"].picture;
+    Picture24 made = stored;
+    if (scope.calls.empty()) {
+      EXPECT_EQ(result, picIndex) << "p is not pic itself";
+      EXPECT_EQ(row[3], "none");
+    } else {
+      ASSERT_EQ(scope.calls.size(), 1u);
+      EXPECT_EQ(row[3], "pic." + scope.calls[0].method);
+      EXPECT_EQ(result, int(scope.pictures.size()) - 1) << "p is not the call's picture";
+      ASSERT_TRUE(MakeCall(GetParam(), scope.calls[0], stored, &made, &error)) << error;
+    }
+    const Picture24 upright = Upright(stored, o.row0, o.column0);
+    EXPECT_EQ(made.width, upright.width);
+    EXPECT_EQ(made.height, upright.height);
+    EXPECT_EQ(made.pixels, upright.pixels);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, Orientations, ::testing::ValuesIn(kBackends),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                           return std::string(info.param == Backend::kPixelCore ? "core" : "dll");
+                         });
+
+class MaskTurn : public RecipeFixture, public ::testing::WithParamInterface<Backend> {};
+
+// The guide's turn of a picture with its mask: the picture and the mask
+// each turned by one call with the same angle, the picture on its
+// background and the mask on white.  What a program then shows is worked
+// out here, as REALbasic composes a picture with its mask (white
+// transparent, black opaque, a grey in between) over a backdrop: the new
+// area shows the backdrop, the masked part of the picture too, and its
+// opaque part the picture turned.  The plug-in is handed the picture as
+// REALbasic draws it onto black: black where the mask is white.
+TEST_P(MaskTurn, LeavesTheNewAreaTransparent) {
+  std::string code, error;
+  ASSERT_TRUE(GuideRecipeCode(Guide(), "mask", &code, &error)) << error;
+  const Picture24 full = MarkedPicture(31, 20);
+  Picture24 mask = Plain(full.width, full.height, 0), drawn = full;
+  for (int32_t y = 0; y < full.height; ++y) {
+    for (int32_t x = 0; x < 8; ++x) {  // the left 8 columns transparent
+      mask.pixels[size_t(y) * full.width + x] = 0xFFFFFF;
+      drawn.pixels[size_t(y) * full.width + x] = 0;
+    }
+  }
+  const double angle = 30;
+  RbScope scope;
+  RbSetPicture(&scope, "pic", full.width, full.height);
+  RbValue a;
+  a.type = RbType::kDouble;
+  a.number = angle;
+  RbSetValue(&scope, "a", a);
+  ASSERT_TRUE(RbRun(code, &scope, &error)) << error;
+  ASSERT_EQ(scope.calls.size(), 2u);
+  const RbCall& pictureCall = scope.calls[0];
+  const RbCall& maskCall = scope.calls[1];
+  const int picIndex = scope.variables["pic"].picture;
+  ASSERT_EQ(pictureCall.receiver, picIndex) << "the first call is on the picture";
+  ASSERT_EQ(scope.pictures[size_t(maskCall.receiver)].maskOf, picIndex)
+      << "the second call is on its mask";
+  ASSERT_EQ(pictureCall.method, maskCall.method);
+  ASSERT_EQ(pictureCall.arguments.size(), maskCall.arguments.size());
+  ASSERT_FALSE(maskCall.arguments.empty());
+  EXPECT_EQ(pictureCall.arguments[0].number, maskCall.arguments[0].number) << "the same angle";
+  EXPECT_EQ(uint32_t(maskCall.arguments.back().number), 0xFFFFFFu) << "the mask's Bgc";
+
+  Picture24 p, pm, whole, reachedBlack, reachedWhite;
+  const Backend backend = GetParam();
+  ASSERT_TRUE(MakeCall(backend, pictureCall, drawn, &p, &error)) << error;
+  ASSERT_TRUE(MakeCall(backend, maskCall, mask, &pm, &error)) << error;
+  ASSERT_TRUE(MakeCall(backend, pictureCall, full, &whole, &error)) << error;
+  ASSERT_TRUE(
+      MakeCall(backend, maskCall, Plain(full.width, full.height, 0), &reachedBlack, &error));
+  ASSERT_TRUE(
+      MakeCall(backend, maskCall, Plain(full.width, full.height, 0xFFFFFF), &reachedWhite, &error));
+  ASSERT_EQ(p.width, pm.width);
+  ASSERT_EQ(p.height, pm.height);
+
+  const uint32_t backdrop = 0x3366CC;
+  auto shown = [&](size_t i) {
+    uint32_t pixel = 0;
+    for (int shift : {0, 8, 16}) {
+      uint32_t m = pm.pixels[i] >> shift & 0xFF, c = p.pixels[i] >> shift & 0xFF;
+      uint32_t k = backdrop >> shift & 0xFF;
+      pixel |= ((c * (255 - m) + k * m + 127) / 255) << shift;
+    }
+    return pixel;
+  };
+  int newArea = 0, opaque = 0;
+  for (size_t i = 0; i < p.pixels.size(); ++i) {
+    if (reachedBlack.pixels[i] == reachedWhite.pixels[i]) {
+      ++newArea;
+      EXPECT_TRUE(IsPure(pm.pixels[i], 0xFFFFFF)) << "the mask at pixel " << i;
+      EXPECT_TRUE(WithinAShade(shown(i), backdrop))
+          << "the new area shows " << std::hex << shown(i) << " at pixel " << std::dec << i;
+    } else if (pm.pixels[i] == 0) {
+      ++opaque;
+      EXPECT_EQ(shown(i), p.pixels[i]);
+      EXPECT_TRUE(IsPure(p.pixels[i], whole.pixels[i]))
+          << "an opaque pixel unlike the picture turned, at pixel " << i;
+    }
+  }
+  EXPECT_GT(newArea, 0);
+  EXPECT_GT(opaque, 0);
+  // The middle of the transparent columns lands on the backdrop.
+  const Point middle{(full.width - 1) / 2.0, (full.height - 1) / 2.0};
+  const Point resultMiddle{(p.width - 1) / 2.0, (p.height - 1) / 2.0};
+  Point at = Landing({3.5, 9.5}, middle, resultMiddle, angle);
+  const size_t i = size_t(std::lround(at.y)) * p.width + size_t(std::lround(at.x));
+  EXPECT_EQ(pm.pixels[i], 0xFFFFFFu) << "the mask where its transparent part lands";
+  EXPECT_EQ(shown(i), backdrop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, MaskTurn, ::testing::ValuesIn(kBackends),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                           return std::string(info.param == Backend::kPixelCore ? "core" : "dll");
+                         });
+
+// The fit recipe's own REALbasic text gives the arguments that
+// vor_RotateFit works out for itself, at every angle of a sweep and for
+// pictures of many shapes.
+TEST(FitRecipe, GivesTheArgumentsOfVorRotateFit) {
+  const std::string code = RecipeCode("fit");
+  const struct {
+    int32_t width, height;
+  } kSizes[] = {{120, 80}, {1, 1}, {2, 3}, {7, 30}, {64, 64}, {1000, 3}, {32767, 32767}};
+  for (auto size : kSizes) {
+    for (double angle = -720; angle <= 720; angle += 2.5) {
+      SCOPED_TRACE("a = " + std::to_string(angle) + " for " + std::to_string(size.width) + "x" +
+                   std::to_string(size.height));
+      ExpectSameFit(GuideFitRecipeAt(code, size.width, size.height, angle),
+                    RotateFitArguments(angle, size.width, size.height));
+    }
+  }
+}
 
 // Every angle, through the pixel core, for pictures too small for corner
 // blocks as well: nothing is cut off and the background band stays within

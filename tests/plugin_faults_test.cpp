@@ -11,10 +11,7 @@
 #include "leak_checks.h"
 #include "memcheck.h"
 #include "method_list.h"
-#include "orthogonal.h"
-#include "pixel_core.h"
 #include "plugin_fixture.h"
-#include "rotate.h"
 
 namespace {
 
@@ -44,12 +41,7 @@ constexpr long kMaxTrials = 50;
 
 void PrintTo(const Fault& f, std::ostream* out) { *out << f.name; }
 
-const std::vector<uint32_t> kRotateArguments = RotateWords(33, 3, 2.5, 1, 0, 6, 5, 0x204060);
-
-Picture24 Expected(const MethodCase& c, const Picture24& picture) {
-  return c.rotation ? PixelCoreRotate(picture, 33, 3, 2.5, 1, 0, 6, 5, 0x204060)
-                    : PixelCoreOrtho(picture, c.mode);
-}
+const TurnArguments kTurn = {33, 3, 2.5, 1, 0, 6, 5, 0x204060};
 
 void Arm(const Fault& fault, long n, bool persistent) {
   GdiCheckClearFaults();
@@ -76,9 +68,9 @@ TEST_P(Faults, EveryFailureGivesNilMinus108AndLeavesNothingBehind) {
   MemCheckInstall(plugin_.module);
   GdiCheckInstall(plugin_.module);
   Picture24 picture = RandomPicture(5, 3, 21);
-  Picture24 expected = Expected(c, picture);
+  Picture24 expected = MethodExpected(c, picture, kTurn);
   HostPicture self = HostPictureNew(ImageOf(picture));
-  std::vector<uint32_t> arguments = c.rotation ? kRotateArguments : std::vector<uint32_t>{};
+  std::vector<uint32_t> arguments = MethodWords(c, kTurn);
 
   for (bool persistent : {false, true}) {
     long injectedRuns = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "host_demo.h"
 #include "memcheck.h"
 #include "method_list.h"
 #include "orthogonal.h"
@@ -15,8 +16,8 @@
 
 namespace {
 
-const std::vector<MethodCase> kOrthoMethods = PictureMethodsWhere(false);
-const std::vector<MethodCase> kRotateMethods = PictureMethodsWhere(true);
+const std::vector<MethodCase> kOrthoMethods = PictureMethodsWhere(MethodKind::kLossless);
+const std::vector<MethodCase> kRotateMethods = PictureMethodsWhere(MethodKind::kRotate);
 
 class OrthoMethods : public PluginTest, public ::testing::WithParamInterface<MethodCase> {};
 
@@ -177,15 +178,224 @@ TEST_F(Methods, RotationFailuresGiveNilWithTheirErrorValues) {
 TEST_F(Methods, HostBuildingNoPictureGivesNilWithZero) {
   HostPicture self = HostPictureNew(ImageOf(RandomPicture(3, 2, 2)));
   HostRefuseBuild(true);
+  const TurnArguments turn = {30, 2, 1.5, 0, 0, 3, 2, 0};
   for (const MethodCase& c : kPictureMethods) {
     MemCheck before = MemCheckRead();
     long buildsBefore = HostCalls().builds;
-    std::vector<uint32_t> arguments =
-        c.rotation ? RotateWords(30, 2, 1.5, 0, 0, 3, 2, 0) : std::vector<uint32_t>{};
-    EXPECT_EQ(CallPicture(c.method, self, arguments), nullptr) << c.method;
+    EXPECT_EQ(CallPicture(c.method, self, MethodWords(c, turn)), nullptr) << c.method;
     EXPECT_EQ(Error(), 0) << c.method;
     EXPECT_EQ(HostCalls().builds, buildsBefore + 1) << c.method << " handed its block over";
     EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks) << "the host took the block";
+  }
+}
+
+// Every method's failures leave its error value, and the next success
+// gives 0 again: a nil picture, then no memory at all.
+TEST_F(Methods, EachFailureLeavesItsValueUntilTheNextSuccess) {
+  HostPicture self = HostPictureNew(ImageOf(RandomPicture(5, 3, 8)));
+  const TurnArguments turn = {30, 3, 2, 0, 0, 5, 3, 0xFF102030};
+  for (const MethodCase& c : kPictureMethods) {
+    const std::vector<uint32_t> words = MethodWords(c, turn);
+    const struct {
+      const char* what;
+      HostPicture self;
+      bool noMemory;
+      int32_t error;
+    } kFailures[] = {
+        {"nil picture", nullptr, false, MethodNilError(c)},
+        {"no memory", self, true, -108},
+    };
+    for (const auto& failure : kFailures) {
+      SCOPED_TRACE(std::string(c.method) + ", " + failure.what);
+      MemCheck before = MemCheckRead();
+      if (failure.noMemory) MemCheckFailAt(1, true);
+      EXPECT_EQ(CallPicture(c.method, failure.self, words), nullptr);
+      MemCheckFailAt(0);
+      EXPECT_EQ(Error(), failure.error);
+      EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks);
+      HostPicture result = CallPicture(c.method, self, words);
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(Error(), 0) << "after a success";
+      HostPictureFree(result);
+    }
+  }
+}
+
+// Pictures of the shapes that trip row loops: the demo's sample (the
+// pixels of docs/sample.png), one pixel, single rows and columns, and every
+// padding length of a 24-bit row (0 to 3 bytes) on each side, which the
+// diagonals and turns swap.
+std::vector<Picture24> ShapePictures() {
+  std::vector<Picture24> pictures = {PictureOf(DemoSamplePicture())};
+  const struct {
+    int32_t width, height;
+  } kOdd[] = {{1, 1}, {1, 2}, {2, 1}, {1, 9}, {9, 1}, {13, 2}, {67, 5}};
+  for (auto size : kOdd) {
+    pictures.push_back(
+        RandomPicture(size.width, size.height, uint32_t(size.width * 97 + size.height)));
+  }
+  for (int32_t width = 3; width <= 8; ++width) {
+    for (int32_t height = 2; height <= 5; ++height) {
+      pictures.push_back(RandomPicture(width, height, uint32_t(width * 31 + height)));
+    }
+  }
+  return pictures;
+}
+
+std::string SizeText(const Picture24& picture) {
+  return std::to_string(picture.width) + "x" + std::to_string(picture.height);
+}
+
+// The picture a method gives, or an empty one for nil; the error value must
+// be 0.
+class Shapes : public PluginTest {
+ protected:
+  Picture24 Through(const char* method, const Picture24& picture,
+                    const std::vector<uint32_t>& words = {}) {
+    HostPicture self = HostPictureNew(ImageOf(picture));
+    HostPicture result = CallPicture(method, self, words);
+    EXPECT_EQ(Error(), 0) << method;
+    Picture24 made;
+    if (result) made = PictureOf(*HostPictureImage(result));
+    HostPictureFree(result);
+    HostPictureFree(self);
+    return made;
+  }
+};
+
+// A diagonal mirror is vor_FlipH followed by a quarter turn, both called
+// through the DLL, and moves each pixel across its diagonal.
+struct DiagonalCase {
+  const char* method;
+  const char* turn;  // after vor_FlipH
+  // The picture's pixel at column x, row y of the h x w result.
+  uint32_t (*from)(const Picture24& picture, int32_t x, int32_t y);
+};
+
+const DiagonalCase kDiagonals[] = {
+    {"vor_Transpose", "vor_Rotate270",
+     [](const Picture24& p, int32_t x, int32_t y) { return p.at(y, x); }},
+    {"vor_Transverse", "vor_Rotate90",
+     [](const Picture24& p, int32_t x, int32_t y) {
+       return p.at(p.width - 1 - y, p.height - 1 - x);
+     }},
+};
+
+void PrintTo(const DiagonalCase& c, std::ostream* out) { *out << c.method; }
+
+class Diagonals : public Shapes, public ::testing::WithParamInterface<DiagonalCase> {};
+
+TEST_P(Diagonals, AreTheMirrorThenTheQuarterTurnThroughTheDll) {
+  const DiagonalCase& c = GetParam();
+  for (const Picture24& picture : ShapePictures()) {
+    SCOPED_TRACE(c.method + (" on " + SizeText(picture)));
+    const Picture24 got = Through(c.method, picture);
+    const Picture24 twoCalls = Through(c.turn, Through("vor_FlipH", picture));
+    ASSERT_EQ(got.width, picture.height);
+    ASSERT_EQ(got.height, picture.width);
+    EXPECT_EQ(twoCalls.width, got.width);
+    EXPECT_EQ(twoCalls.height, got.height);
+    EXPECT_EQ(got.pixels, twoCalls.pixels) << "vor_FlipH then " << c.turn;
+    int32_t misplaced = 0;
+    for (int32_t y = 0; y < got.height; ++y) {
+      for (int32_t x = 0; x < got.width; ++x) misplaced += got.at(x, y) != c.from(picture, x, y);
+    }
+    EXPECT_EQ(misplaced, 0) << "pixels not where the diagonal puts them";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, Diagonals, ::testing::ValuesIn(kDiagonals));
+
+// vor_RotateFit(Angle, Bgc) is vor_Rotate with RotateFitArguments' arguments
+// for the picture's size, both through the DLL.  Where the angle is not
+// finite (or its product with pi overflows) the result is the picture's
+// size plus one pixel each way, all background.
+struct FitCase {
+  const char* what;
+  double angle;
+  uint32_t bgc;  // bits 24-31 are not the colour's
+  bool finite;
+};
+
+const double kInfinity = std::numeric_limits<double>::infinity();
+
+const FitCase kFitCases[] = {
+    {"0", 0, 0x00336699, true},
+    {"30", 30, 0xFF204060, true},
+    {"90", 90, 0x00FFFFFF, true},
+    {"200", 200, 0x80ABCDEF, true},
+    {"330", 330, 0x01000000, true},
+    {"-45", -45, 0xFFFFFFFF, true},
+    {"1e10", 1e10, 0x7F123456, true},
+    {"NaN", kNaN, 0xFF7F7F7F, false},
+    {"+inf", kInfinity, 0x00102030, false},
+    {"-inf", -kInfinity, 0xC0405060, false},
+    {"1e308: times pi overflows", 1e308, 0xAA00FF00, false},
+};
+
+void PrintTo(const FitCase& c, std::ostream* out) { *out << c.what; }
+
+class RotateFitMethod : public Shapes, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(RotateFitMethod, IsVorRotateWithTheFitsArguments) {
+  const FitCase& c = GetParam();
+  for (const Picture24& picture : ShapePictures()) {
+    SCOPED_TRACE(std::string("angle ") + c.what + " on " + SizeText(picture));
+    const RotateFit a = RotateFitArguments(c.angle, picture.width, picture.height);
+    const Picture24 got = Through("vor_RotateFit", picture, RotateFitWords(c.angle, c.bgc));
+    const Picture24 rotated =
+        Through("vor_Rotate", picture,
+                RotateWords(c.angle, a.rCx, a.rCy, a.spL, a.spT, a.dpW, a.dpH, c.bgc));
+    ASSERT_EQ(got.width, a.dpW);
+    ASSERT_EQ(got.height, a.dpH);
+    EXPECT_EQ(got.width, rotated.width);
+    EXPECT_EQ(got.height, rotated.height);
+    EXPECT_EQ(got.pixels, rotated.pixels);
+    if (!c.finite) {
+      EXPECT_EQ(got.width, picture.width + 2);
+      EXPECT_EQ(got.height, picture.height + 2);
+      EXPECT_EQ(got.pixels, std::vector<uint32_t>(got.pixels.size(), c.bgc & 0xFFFFFF))
+          << "background only";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, RotateFitMethod, ::testing::ValuesIn(kFitCases));
+
+// The fit's sizes worked out by hand: the box round the turned picture
+// plus a margin of at least one pixel, the same each way, each margin a
+// whole number of pixels rounded up.
+TEST_F(Shapes, RotateFitSizesWorkedOut) {
+  const struct {
+    double angle;
+    int32_t width, height, dpW, dpH;
+  } kSizes[] = {
+      {0, 7, 4, 9, 6},          // the picture itself, one pixel each way
+      {30, 120, 80, 146, 132},  // the demo's sample: 143.9 x 129.3 round it
+      {45, 10, 10, 18, 18},     // 14.14 x 14.14: margins of 3.07 rounded up
+      {-45, 11, 3, 13, 13},     // 9.9 x 9.9
+      {-330, 2, 6, 8, 10},      // 4.7 x 6.2
+  };
+  for (const auto& c : kSizes) {
+    const Picture24 got =
+        Through("vor_RotateFit", RandomPicture(c.width, c.height, 5), RotateFitWords(c.angle, 0));
+    EXPECT_EQ(got.width, c.dpW) << c.angle << " degrees, " << c.width << "x" << c.height;
+    EXPECT_EQ(got.height, c.dpH) << c.angle << " degrees, " << c.width << "x" << c.height;
+  }
+}
+
+// Without a turn the fit is the picture itself in a frame of one pixel of
+// background.
+TEST_F(Shapes, RotateFitByNothingFramesThePicture) {
+  Picture24 picture = RandomPicture(7, 4, 74);
+  const Picture24 framed = Through("vor_RotateFit", picture, RotateFitWords(0, 0xFF010203));
+  ASSERT_EQ(framed.width, 9);
+  ASSERT_EQ(framed.height, 6);
+  for (int32_t y = 0; y < framed.height; ++y) {
+    for (int32_t x = 0; x < framed.width; ++x) {
+      const bool inside = x >= 1 && x <= 7 && y >= 1 && y <= 4;
+      EXPECT_EQ(framed.at(x, y), inside ? picture.at(x - 1, y - 1) : 0x010203u) << x << "," << y;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,24 @@
 #include "method_list.h"
 
 namespace {
+
+// The plug-in's original methods, first and in this order, declared word
+// for word as programs written for them call them.  Its own methods follow
+// them (the rest of the tests' list).
+const char* const kOriginalDeclarations[] = {
+    "vor_FlipH as Picture",
+    "vor_FlipV as Picture",
+    "vor_Rotate90 as Picture",
+    "vor_RotateRight as Picture",
+    "vor_Rotate180 as Picture",
+    "vor_Rotate270 as Picture",
+    "vor_RotateLeft as Picture",
+    "vor_Rotate( Angle as Double, rCx as Double, rCy as Double, spL as Integer, spT as Integer, "
+    "dpW as Integer, dpH as Integer, Bgc as Color ) as Picture",
+    "vor_QTRotate( Angle as Double, rCx as Double, rCy as Double, spL as Integer, spT as Integer, "
+    "dpW as Integer, dpH as Integer, Bgc as Color ) as Picture",
+};
+constexpr size_t kOriginalCount = std::size(kOriginalDeclarations);
 
 class Registration : public ::testing::Test {
  protected:
@@ -54,6 +73,12 @@ TEST_F(Registration, ClassRecordWordByWord) {
 
   const uint32_t* methods = reinterpret_cast<const uint32_t*>(words[9]);
   ASSERT_TRUE(InsideDll(methods)) << "word 10 points at the library's own records";
+  ASSERT_GT(kPictureMethodCount, kOriginalCount);
+  for (size_t i = 0; i < kOriginalCount; ++i) {
+    EXPECT_STREQ(reinterpret_cast<const char*>(methods[3 * i + 2]), kOriginalDeclarations[i])
+        << "original record " << i + 1;
+    EXPECT_STREQ(kPictureMethods[i].declaration, kOriginalDeclarations[i]) << "the tests' list";
+  }
   for (size_t i = 0; i < kPictureMethodCount; ++i) {
     const MethodCase& c = kPictureMethods[i];
     const uint32_t* record = methods + 3 * i;

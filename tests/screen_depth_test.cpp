@@ -24,7 +24,7 @@
 
 namespace {
 
-const std::vector<uint32_t> kRotateArguments = RotateWords(33, 9.5, 7, 2, 1, 21, 17, 0x204060);
+const TurnArguments kTurn = {33, 9.5, 7, 2, 1, 21, 17, 0x204060};
 
 int ScreenBits() {
   HDC screen = GetDC(nullptr);
@@ -88,12 +88,10 @@ TEST_F(Screen16, EachMethodEqualsThePixelCoreOnAScreenBitmapRoundTripAndLeavesNo
     SCOPED_TRACE(c.method);
     HostPicture self = HostPictureNew(ImageOf(picture));
     MemCheck before = MemCheckRead();
-    HostPicture result =
-        CallPicture(c.method, self, c.rotation ? kRotateArguments : std::vector<uint32_t>{});
+    HostPicture result = CallPicture(c.method, self, MethodWords(c, kTurn));
     ASSERT_NE(result, nullptr) << c.method;
     EXPECT_EQ(Error(), 0);
-    Picture24 expected = c.rotation ? PixelCoreRotate(held, 33, 9.5, 7, 2, 1, 21, 17, 0x204060)
-                                    : PixelCoreOrtho(held, c.mode);
+    Picture24 expected = MethodExpected(c, held, kTurn);
     Picture24 got = PictureOf(*HostPictureImage(result));
     EXPECT_EQ(got.width, expected.width);
     EXPECT_EQ(got.height, expected.height);
@@ -140,8 +138,7 @@ TEST_F(Screen8, EveryPictureMethodGivesNilMinus108AndLeavesNothingBehind) {
       SCOPED_TRACE(c.method);
       MemCheck memBefore = MemCheckRead();
       GdiCheck gdiBefore = GdiCheckRead();
-      HostPicture result =
-          CallPicture(c.method, self, c.rotation ? kRotateArguments : std::vector<uint32_t>{});
+      HostPicture result = CallPicture(c.method, self, MethodWords(c, kTurn));
       EXPECT_EQ(result, nullptr) << c.method;
       EXPECT_EQ(Error(), -108);
       EXPECT_GT(GdiCheckRead().calls[kGdiGetDIBits], gdiBefore.calls[kGdiGetDIBits])

@@ -154,8 +154,9 @@ done
 
 echo "== the rotation explorer from the zip, in Chromium"
 # The page opens from the unpacked folder and runs its module: the code line
-# shows the arguments of the sample's first turn instead of its placeholder.
-code=$(grep -o '<pre id="code">[^<]*</pre>' "$doms/explorer/index.html" || true)
+# shows the arguments of the sample's first turn instead of its placeholder
+# (the page lets the line break after its "(", with a <wbr>).
+code=$(sed 's|<wbr>||g' "$doms/explorer/index.html" | grep -o '<pre id="code">[^<]*</pre>' || true)
 grep -q 'vor_Rotate([0-9]' <<<"$code" || problem "the explorer page from the zip shows no call: $code"
 echo "explorer: $(sed 's/<[^>]*>//g; s/&amp;/\&/g' <<<"$code")"
 

@@ -327,6 +327,19 @@ class Parser {
       *value = Number(RbType::kInteger, memberLower == "width" ? picture.width : picture.height);
       return true;
     }
+    if (memberLower == "mask") {
+      // The picture's mask: a picture of its own, of the same size.
+      if (picture.nil) {
+        *error = name + " is Nil";
+        return false;
+      }
+      RbPicture mask = picture;
+      mask.maskOf = index;
+      scope_->pictures.push_back(mask);
+      value->type = RbType::kPicture;
+      value->picture = int(scope_->pictures.size() - 1);
+      return true;
+    }
     RbCall call;
     call.method = member;
     call.receiver = index;
@@ -436,13 +449,100 @@ bool RunAssignment(Parser& parser, RbScope* scope, std::string* error) {
   return ConvertTo(found->second.type, assigned, &found->second, error);
 }
 
-bool RunLine(const std::string& line, RbScope* scope, std::string* error) {
+// Where a Select Case block stands while its lines are run: outside any,
+// or inside one, with whether a branch has been taken and whether the
+// current branch is the one.
+struct RbSelect {
+  bool inside = false;
+  double value = 0;
+  bool taken = false;
+  bool running = false;
+};
+
+// Select Case EXPR, Case N [, N...], Case Else (or Else), End Select: only
+// the lines of the first branch whose numbers hold the value run.  Returns
+// true when the line was one of these (`done` then says whether it was
+// understood).
+bool RunSelectLine(Parser& parser, RbSelect* select, bool* done, std::string* error) {
+  *done = false;
+  if (parser.IsWord("select") && parser.IsWord("case", 1)) {
+    parser.Next();
+    parser.Next();
+    if (select->inside) {
+      *error = "Select Case inside Select Case";
+      return true;
+    }
+    RbValue value;
+    if (!parser.Expression(&value, error)) return true;
+    if (!IsNumeric(value)) {
+      *error = "Select Case of " + RbTypeWithArticle(value.type);
+      return true;
+    }
+    *select = RbSelect();
+    select->inside = true;
+    select->value = value.number;
+    *done = true;
+    return true;
+  }
+  if (parser.IsWord("end") && parser.IsWord("select", 1)) {
+    parser.Next();
+    parser.Next();
+    if (!select->inside) {
+      *error = "End Select without Select Case";
+      return true;
+    }
+    *select = RbSelect();
+    *done = true;
+    return true;
+  }
+  const bool caseElse = parser.IsWord("case") && parser.IsWord("else", 1);
+  if (parser.IsWord("else") || caseElse) {
+    parser.Next();
+    if (caseElse) parser.Next();
+    if (!select->inside) {
+      *error = "Else outside Select Case";
+      return true;
+    }
+    select->running = !select->taken;
+    select->taken = true;
+    *done = true;
+    return true;
+  }
+  if (!parser.IsWord("case")) return false;
+  parser.Next();
+  if (!select->inside) {
+    *error = "Case outside Select Case";
+    return true;
+  }
+  bool match = false;
+  for (;;) {
+    RbValue value;
+    if (!parser.Expression(&value, error)) return true;
+    if (!IsNumeric(value)) {
+      *error = "Case of " + RbTypeWithArticle(value.type);
+      return true;
+    }
+    match = match || value.number == select->value;
+    if (!parser.IsSymbol(",")) break;
+    parser.Next();
+  }
+  select->running = match && !select->taken;
+  select->taken = select->taken || match;
+  *done = true;
+  return true;
+}
+
+bool RunLine(const std::string& line, RbScope* scope, RbSelect* select, std::string* error) {
   std::vector<Token> tokens;
   if (!Tokenize(line, &tokens, error)) return false;
   Parser parser(tokens, scope);
   if (parser.AtEnd()) return true;
   bool done;
-  if (parser.IsWord("dim")) {
+  if (RunSelectLine(parser, select, &done, error)) {
+    // the branch lines themselves are below
+  } else if (select->inside && !select->running) {
+    return true;  // a line of a branch not taken
+  } else if (parser.IsWord("dim")) {
     done = RunDim(parser, scope, error);
   } else if (parser.Peek().kind == TokenKind::kName && parser.IsSymbol("=", 1)) {
     done = RunAssignment(parser, scope, error);
@@ -503,13 +603,18 @@ bool RbRun(const std::string& code, RbScope* scope, std::string* error) {
   std::istringstream lines(code);
   std::string line;
   int number = 0;
+  RbSelect select;
   while (std::getline(lines, line)) {
     ++number;
     std::string reason;
-    if (!RunLine(line, scope, &reason)) {
+    if (!RunLine(line, scope, &select, &reason)) {
       *error = "line " + std::to_string(number) + " (" + line + "): " + reason;
       return false;
     }
+  }
+  if (select.inside) {
+    *error = "Select Case without End Select";
+    return false;
   }
   return true;
 }

@@ -6,10 +6,13 @@
 //
 // What it understands:
 //   statements   Dim NAME As TYPE [= EXPR]    NAME = EXPR    ' comment
+//                Select Case EXPR / Case N [, N...] / Case Else (or Else) /
+//                End Select, not nested: only the first matching branch runs
 //   types        Integer, Double, Color, Picture
 //   expressions  + - * / \ and unary minus, parentheses; literals 12, 1.5,
 //                &hFF (Integer), &cRRGGBB (Color); Abs, Sin, Cos, Ceil,
-//                Floor; PIC.Width, PIC.Height; PIC.METHOD and
+//                Floor; PIC.Width, PIC.Height, PIC.Mask (a picture of the
+//                same size); PIC.METHOD and
 //                PIC.METHOD(ARGS) for a plug-in method (recorded).
 // Names are not case-sensitive, as in the host.
 //
@@ -44,6 +47,7 @@ struct RbPicture {
   bool known = false;
   int32_t width = 0;
   int32_t height = 0;
+  int maskOf = -1;  // for PIC.Mask: the index of PIC
 };
 
 // One plug-in method call, in the order the code makes them.
