@@ -88,8 +88,19 @@ GOALS = [
 ]
 # Stretch goal under Wine: whole vor_Rotate over whole vor_FlipH.
 METHOD_GOAL = {"size": "1920x1080", "num": "vor_Rotate", "den": "vor_FlipH", "limit": 1.25}
-# What method_bench's vor_Rotate call does, in the report's and the guide's words.
-ROTATE_CALL = "`vor_Rotate` turns by 30 degrees about the middle into a picture of the same size"
+# What method_bench's calls with arguments do, in the report's and the
+# guide's words; each is said where its method was measured.
+METHOD_CALLS = {
+    "vor_Rotate": "`vor_Rotate` turns by 30 degrees about the middle into a picture of the "
+                  "same size",
+    "vor_RotateFit": "`vor_RotateFit` by 30 degrees on white into the picture that holds all "
+                     "of it",
+}
+
+
+def call_words(names):
+    """What the measured methods with arguments did, or "" for none."""
+    return "; ".join(METHOD_CALLS[n] for n in dict.fromkeys(names) if n in METHOD_CALLS)
 # Peak memory: each transform's excess over "none" is its destination block,
 # within this much page and allocator slack.
 PEAK_SLACK_KIB = 1024
@@ -513,11 +524,13 @@ def methods_section(methods, runinfo):
     if not methods:
         return ["## Whole method calls under Wine", "", "Not measured: no method_bench figures.", ""]
     any_data = next(iter(methods.values()))
+    said = call_words(m["name"] for d in methods.values() for m in d["methods"])
+    said = f"; {said}" if said else ""
     out = ["## Whole method calls under Wine", "",
            f"`build/win32/bench/method_bench.exe --json FILE W H {any_data['calls']}` under "
            f"{runinfo.get('wine', 'Wine')}: the real `PictureTransforms.dll` (mingw-w64 i686, "
            "SSE2 doubles) in the substitute host, each method called by name with its argument "
-           f"words; {ROTATE_CALL}.  Each figure is the median of {any_data['calls']} calls (ms per call); the "
+           f"words{said}.  Each figure is the median of {any_data['calls']} calls (ms per call); the "
            "split is the same steps linked into the benchmark and timed one by one "
            "(bench/method_bench.cpp says how).", "",
            "| size | method | whole call | round trip | transform | rest | round trip / whole | "
@@ -788,6 +801,7 @@ def guide_block(report):
         raise InputError(f"the run's commit or calls unreadable: {facts['commit']!r}, "
                          f"{facts['method calls']!r}")
     changes = " (with changes not yet committed)" if "uncommitted" in commit.group(2) else ""
+    said = call_words(methods)
     out = [GUIDE_BEGIN, "",
            "How long whole method calls take, in milliseconds a call, and how much of",
            "that is the transform itself:", "",
@@ -800,8 +814,8 @@ def guide_block(report):
     measured = (f"Measured on {facts['date']} at commit {commit.group(1)[:10]}{changes}, under "
                 f"{facts['Wine']} on Linux, on a machine with {facts['machine']}: the real "
                 "`PictureTransforms.dll` in the stand-in host that `pthost` is built on, each "
-                f"method called by name, each figure the median of {calls.group(1)} calls; "
-                f"{ROTATE_CALL}.")
+                f"method called by name, each figure the median of {calls.group(1)} calls"
+                f"{'; ' + said if said else ''}.")
     out += [""] + textwrap.wrap(measured, 75, break_long_words=False, break_on_hyphens=False)
     return out + ["", GUIDE_END]
 

@@ -268,6 +268,29 @@ class GuideTable(unittest.TestCase):
         self.assertEqual(self.guide("--check")[0], 1)
         self.assertEqual(self.folder.read("guide.md"), before)
 
+    def test_the_calls_with_arguments_said_where_measured(self):
+        # (methods measured, words the guide must hold, words it must not)
+        turn = "`vor_Rotate` turns by 30 degrees about the middle"
+        fit = "`vor_RotateFit` by 30 degrees on white"
+        cases = [
+            ({"vor_FlipH": (56.3, 6.0)}, [], [turn, fit]),
+            (dict(METHODS_SMALL), [turn], [fit]),
+            (dict(METHODS_SMALL, vor_RotateFit=(80.0, 20.0)), [turn, fit], []),
+        ]
+        for methods, said, unsaid in cases:
+            with self.subTest(sorted(methods)):
+                folder = Folder([lossless_run({"flipH": (101, 120)})], methods={SMALL: methods})
+                self.addCleanup(folder.close)
+                report, _ = folder.write()
+                folder.tool("guide", "--doc", folder.doc, "--guide", folder.guide)
+                for text in (" ".join(folder.read("guide.md").split()),
+                             "\n".join(bench_report.section_lines(
+                                 report, "## Whole method calls under Wine"))):
+                    for words in said:
+                        self.assertIn(words, text)
+                    for words in unsaid:
+                        self.assertNotIn(words, text)
+
     def test_a_tree_with_changes_is_named(self):
         folder = Folder([lossless_run({"flipH": (101, 120)})], methods={SMALL: METHODS_SMALL},
                         runinfo=RUNINFO.replace("tree clean", "tree with changes"))
