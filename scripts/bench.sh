@@ -29,7 +29,8 @@
 # Settings: PT_BENCH_MIN_TIME (seconds per benchmark and repetition, 0.2),
 # PT_BENCH_PATH_RUNS (runs of each other path, default `runs`),
 # PT_BENCH_METHOD_CALLS (method_bench's calls, 7); PT_BENCH_REPORT_ONLY=1
-# rewrites the report from build/bench without measuring again.
+# rewrites the report and the guide's table from build/bench without
+# measuring again.
 set -euo pipefail
 PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$PT_ROOT"
