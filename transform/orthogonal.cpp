@@ -8,12 +8,6 @@
 
 namespace {
 
-// True when the table gives `mode` to `owner`.
-bool OwnsMode(LosslessOwner owner, TransformMode mode) {
-  const LosslessTransform* t = LosslessFind(mode);
-  return t && t->owner == owner;
-}
-
 // The shared steps of the owner functions: make the destination, lock, map
 // its pages, copy, unlock.  `t` is the transform, or null when the mode does
 // not belong to the calling function (the block is then width x height and
@@ -47,7 +41,8 @@ DibHandle OrthoDib(DibHandle source, int32_t width, int32_t height, const Lossle
 
 // The transform of `mode` when the table gives it to `owner`, else null.
 const LosslessTransform* OwnedTransform(LosslessOwner owner, TransformMode mode) {
-  return OwnsMode(owner, mode) ? LosslessFind(mode) : nullptr;
+  const LosslessTransform* t = LosslessFind(mode);
+  return t && t->owner == owner ? t : nullptr;
 }
 
 }  // namespace

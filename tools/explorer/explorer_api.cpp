@@ -4,8 +4,9 @@
 // them) and calls the methods' transforms on it.  Each call takes the same
 // path as a method call of the plug-in: a working block copied from the
 // picture, then RotateDib or a lossless transform's owner function on it,
-// with the native substitute of the kernel's movable memory.  The new block, or none, is
-// kept until the next call, with the error value the transform left.
+// with the native substitute of the kernel's movable memory.  The new
+// block, or none, is kept until the next call, with the error value the
+// transform left.
 //
 // Everything is plain C: 32-bit sizes, doubles, and addresses in the
 // module's memory.
