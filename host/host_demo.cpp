@@ -79,7 +79,7 @@ const char* LosslessName(const PixelImage& sample, const PixelImage& image) {
 // case, as REALbasic reads names): the rotation's, a turn by kDemoAngle
 // degrees into DemoFitCanvas's canvas, on white.
 struct KnownArgument {
-  const char* parameter;
+  std::string parameter;
   std::string value;
 };
 
@@ -99,7 +99,7 @@ bool ArgumentsFor(const HostMethod& method, const std::vector<KnownArgument>& kn
   for (const HostParameter& parameter : method.parameters) {
     const KnownArgument* found = nullptr;
     for (const KnownArgument& k : known) {
-      if (_stricmp(k.parameter, parameter.name.c_str()) == 0) found = &k;
+      if (_stricmp(k.parameter.c_str(), parameter.name.c_str()) == 0) found = &k;
     }
     if (!found) {
       arguments->clear();
@@ -111,12 +111,49 @@ bool ArgumentsFor(const HostMethod& method, const std::vector<KnownArgument>& kn
   return true;
 }
 
-// True when the method turns the picture: it takes an Angle.
-bool Turns(const HostMethod& method) {
-  for (const HostParameter& parameter : method.parameters) {
-    if (_stricmp(parameter.name.c_str(), "Angle") == 0) return true;
+// What the demo knows of a method beyond the rule above: values of its own
+// for parameters the rotation has no name for ("Name=value", comma
+// between), what its result is when that is not a lossless result the
+// demo can see for itself, and whether the result has a turn centre (the
+// middle of the new picture), which the guide's picture marks.  A method
+// not listed takes the rule's values and is named by what the demo sees.
+struct DemoMethod {
+  const char* method;
+  const char* arguments;
+  const char* what;
+  bool turnCentre;
+};
+
+const char kAboutTheMiddle[] = " degrees clockwise about the middle, nothing cut off";
+
+const DemoMethod kDemoMethods[] = {
+    {"vor_Rotate", "", kAboutTheMiddle, true},
+    {"vor_QTRotate", "", kAboutTheMiddle, true},
+    {"vor_RotateFit", "", kAboutTheMiddle, true},
+};
+
+const DemoMethod* DemoMethodOf(const HostMethod& method) {
+  for (const DemoMethod& d : kDemoMethods) {
+    if (method.name == d.method) return &d;
   }
-  return false;
+  return nullptr;
+}
+
+// The rule's values with the method's own put in front, so they win.
+std::vector<KnownArgument> ArgumentsKnownFor(const DemoMethod* demo,
+                                             const std::vector<KnownArgument>& known) {
+  std::vector<KnownArgument> all;
+  if (demo) {
+    std::stringstream list(demo->arguments);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+      const size_t equals = item.find('=');
+      if (equals == std::string::npos) continue;
+      all.push_back({item.substr(0, equals), item.substr(equals + 1)});
+    }
+  }
+  all.insert(all.end(), known.begin(), known.end());
+  return all;
 }
 
 struct DemoResult {
@@ -126,11 +163,11 @@ struct DemoResult {
 
 // What a method made of the sample, in words, and which earlier result it
 // repeats, if any.
-std::string WhatTheResultIs(const PixelImage& sample, const PixelImage& image, bool turned,
-                            const std::vector<DemoResult>& earlier) {
+std::string WhatTheResultIs(const PixelImage& sample, const PixelImage& image,
+                            const DemoMethod* demo, const std::vector<DemoResult>& earlier) {
   std::string what;
-  if (turned) {
-    what = FormatDouble(kDemoAngle) + " degrees clockwise about the middle, nothing cut off";
+  if (demo && demo->what) {
+    what = FormatDouble(kDemoAngle) + demo->what;
   } else if (const char* name = LosslessName(sample, image)) {
     what = name;
   } else {
@@ -220,9 +257,10 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
   std::vector<DemoResult> results;
   for (const HostMethod& method : HostMethods()) {
     if (!method.pictureMethod) continue;
+    const DemoMethod* demo = DemoMethodOf(method);
     std::vector<std::string> arguments;
     std::string missing;
-    const bool called = ArgumentsFor(method, known, &arguments, &missing);
+    const bool called = ArgumentsFor(method, ArgumentsKnownFor(demo, known), &arguments, &missing);
     std::ostringstream line;
     line << method.name;
     if (!arguments.empty()) {
@@ -250,12 +288,17 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
       ++failures;
       continue;
     }
-    std::string what = WhatTheResultIs(sample, *image, Turns(method), results);
+    std::string what = WhatTheResultIs(sample, *image, demo, results);
     out << line.str() << "\n    -> " << image->width << " x " << image->height << ", " << what
         << "; vor_GetImageTransError " << code << "\n";
     char name[64];
     std::snprintf(name, sizeof name, "%02d-%s", int(results.size() + 1), method.name.c_str());
-    write(name, *image, method.name);
+    std::string centre;
+    if (demo && demo->turnCentre) {
+      centre =
+          FormatDouble((image->width - 1) / 2.0) + " " + FormatDouble((image->height - 1) / 2.0);
+    }
+    write(name, *image, method.name + "\t" + line.str() + "\t" + centre);
     results.push_back({method.name, *image});
     HostPictureFree(result);
   }
@@ -280,7 +323,8 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
   }
   std::vector<KnownArgument> tooLarge = known;
   for (KnownArgument& k : tooLarge) {
-    if (_stricmp(k.parameter, "dpW") == 0 || _stricmp(k.parameter, "dpH") == 0) k.value = "40000";
+    if (_stricmp(k.parameter.c_str(), "dpW") == 0 || _stricmp(k.parameter.c_str(), "dpH") == 0)
+      k.value = "40000";
   }
   if (HostFindMethod("vor_Rotate", &method) &&
       ArgumentsFor(method, tooLarge, &rotation, &missing) &&

@@ -29,12 +29,15 @@ DemoFit DemoFitCanvas(double angle, int width, int height);
 // Runs the demo with the plug-in already loaded: calls every Picture method
 // the plug-in registered, in its order, on the sample (each parameter gets
 // the value the demo knows for its name: Angle, rCx, rCy, spL, spT, dpW, dpH
-// of a 30-degree turn into DemoFitCanvas's canvas, and Bgc white; a method
-// with a parameter of another name is not called, and counts as a
-// failure), names each result by what the demo sees in it, and writes
-// NN-name.png files and overview.txt ("file<TAB>label" lines, in order)
-// into `directory`.  Then the failures a program meets.  Returns 0 when
-// every method did what it should.
+// of a 30-degree turn into DemoFitCanvas's canvas, and Bgc white, or a
+// value of the method's own in the demo's list of methods; a method with a
+// parameter it has no value for is not called, and counts as a failure),
+// names each result by what the demo sees in it or by what its list says,
+// and writes NN-name.png files and overview.txt into `directory`: for the
+// sample, then each result in order, "file<TAB>label<TAB>call<TAB>centre"
+// lines, the call as the demo printed it and the centre of the turn ("x y"
+// in the picture's pixels from the top left, or empty).  Then the failures a program meets. Returns
+// 0 when every method did what it should.
 int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream& out,
             std::ostream& err);
 

@@ -33,7 +33,7 @@ wine build/win32/host/pthost.exe demo build/win32/plugin/PictureTransforms.dll "
 echo "== overview picture"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 args=()
-while IFS=$'\t' read -r file label; do
+while IFS=$'\t' read -r file label _; do
   label=${label%$'\r'}
   args+=(-label "$label" "$out/$file")
 done < <(tr -d '\r' < "$out/overview.txt")

@@ -6,8 +6,9 @@
 # guide's sample picture; ImageMagick then enlarges where wanted and draws
 # what is not the plug-in's own: labels, the grey frame round each new
 # picture and the magenta mark on the centre of each turn.
-# One before/after picture for each Picture method the plug-in registers
-# (as pthost info lists them).  The rotations' arguments are read from
+# One before/after picture for each Picture method the plug-in registers,
+# from pthost demo on the sample (its calls, its pictures, its turn
+# centres).  The rotations' arguments for the other pictures are read from
 # docs/guide.md itself (its picture tables, and its recipes run for the rows
 # of its recipe examples), by guide_calls.  The same calls give the same
 # bytes, so the test command makes them again into DIR and compares.
@@ -97,59 +98,38 @@ tile "$sample" "$pictures/sample.png" 2
 
 echo "== every method, before and after"
 calls=$(wine build/win32/tools/guide/guide_calls.exe "$PT_ROOT/docs/guide.md" | tr -d '\r')
-fit30=$(awk -F'\t' '$1 == "recipe-fit" && $2 == "a = 30" { print $4 }' <<<"$calls")
-[ -n "$fit30" ] || { echo "guide: no fit recipe example for a = 30" >&2; exit 1; }
-# The Picture methods as the plug-in registers them (pthost info lists each
-# declaration under its class, indented by four spaces).  A method with
-# parameters takes, for each by its name, the value of vor_Rotate's
-# parameter of that name in the fit recipe for a = 30: vor_Rotate its eight,
-# vor_RotateFit its Angle and Bgc (30 degrees on white, the same turn).
-rotate_parameters=(Angle rCx rCy spL spT dpW dpH Bgc)
-# arguments_by_name DECLARATION: the arguments, one a line.
-arguments_by_name() {
-  local fit name i
-  read -r -a fit <<<"$fit30"
-  grep -o '[A-Za-z_][A-Za-z0-9_]* as [A-Za-z]*' <<<"${1#*(}" | while read -r name _; do
-    for i in "${!rotate_parameters[@]}"; do
-      if [ "${rotate_parameters[$i]}" = "$name" ]; then echo "${fit[$i]}"; continue 2; fi
-    done
-    echo "guide: no value for the parameter $name of ${1%%(*}" >&2
-    exit 1
-  done
+# Every Picture method the plug-in registers, called by the demo on the
+# sample with the demo's own arguments (its overview.txt: file, label, the
+# call as printed, the turn's centre or nothing).
+wine "$pthost" demo "$dll" "$work/demo" "$sample" </dev/null >"$work/demo.txt" 2>&1 || {
+  echo "guide: pthost demo failed:" >&2
+  tr -d '\r' <"$work/demo.txt" >&2
+  exit 1
 }
-mapfile -t declarations < <(wine "$pthost" info "$dll" </dev/null | tr -d '\r' |
-  awk '/^class extension of Picture,/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^    vor_/')
-[ "${#declarations[@]}" -gt 0 ] || { echo "guide: pthost info lists no Picture method" >&2; exit 1; }
-for declaration in "${declarations[@]}"; do
-  declaration=${declaration#    }
-  method=${declaration%%[( ]*}
-  args=()
-  mark=()
-  label="pic.$method"
-  if [[ $declaration == *"("* ]]; then
-    mapfile -t args < <(arguments_by_name "$declaration")
-    [ "${#args[@]}" -gt 0 ] || { echo "guide: no arguments for $method" >&2; exit 1; }
-    # The same turn whichever arguments it takes: the fit recipe's centre.
-    read -r -a fit <<<"$fit30"
-    read -r -a mark <<<"$(centre_in_result "${fit[@]}")"
-    # The colour written as REALbasic writes it; a line break after the
-    # fourth of many.
-    label="pic.$method("
+while IFS=$'\t' read -r file method call centre; do
+  [ "$file" != 00-original.png ] || continue
+  read -r -a mark <<<"$centre"
+  # The call as REALbasic writes it: on the picture, the colour as &c; a
+  # line break after the fourth of many arguments.
+  label="pic.${call%%(*}"
+  if [[ $call == *"("* ]]; then
+    IFS=',' read -r -a args <<<"${call#*(}"
+    args[-1]=${args[-1]%)}
+    label+="("
     for i in "${!args[@]}"; do
-      value=${args[$i]}
+      value=${args[$i]# }
       if [[ $value == 0x* ]]; then value="&c${value#0x}"; fi
       if [ "$i" -gt 0 ]; then label+=","; if [ "$i" -eq 4 ]; then label+="\n"; else label+=" "; fi; fi
       label+=$value
     done
     label+=")"
   fi
-  run "$method" "$method" "${args[@]}"
   tile "$sample" "$work/$method-before.png" 2
-  tile "$work/$method.bmp" "$work/$method-after.png" 2 "${mark[@]}"
+  tile "$work/demo/$file" "$work/$method-after.png" 2 "${mark[@]}"
   montage "${montage_options[@]}" -label "before" "$work/$method-before.png" \
     -label "after: $label" "$work/$method-after.png" -tile 2x1 "${png_options[@]}" \
     "$pictures/$method.png"
-done
+done < <(tr -d '\r' <"$work/demo/overview.txt")
 
 # Pictures of small results are drawn twice their size.
 group_scale() {

@@ -28,7 +28,7 @@ TEST_F(GuideAgainstPlugin, PrintsEveryDeclarationAsRegisteredInTheSameOrder) {
   }
   std::vector<std::string> registered, known;
   for (const HostMethod& method : HostMethods()) registered.push_back(method.declaration);
-  for (const MethodCase& c : kPictureMethods) known.push_back(c.declaration);
+  for (const MethodRow& c : kPictureMethods) known.push_back(c.declaration);
   known.push_back(kErrorMethodDeclaration);
   ASSERT_EQ(registered, known) << "the plug-in registers the methods the tests know";
   EXPECT_EQ(printed, registered);

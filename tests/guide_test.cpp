@@ -32,6 +32,25 @@
 
 namespace {
 
+// A call's values as the row's declared types, as REALbasic passes them:
+// a Double parameter takes an Integer or a Double, an Integer one an
+// Integer, a Color one a Color.  False when a value does not fit.
+bool ArgsOfCall(const MethodRow& row, const RbCall& call, std::vector<Arg>* args) {
+  const std::vector<ArgType> types = DeclaredTypes(row.declaration);
+  if (call.arguments.size() != types.size()) return false;
+  args->clear();
+  for (size_t i = 0; i < types.size(); ++i) {
+    const RbValue& v = call.arguments[i];
+    const bool fits = types[i] == ArgType::kDouble
+                          ? v.type == RbType::kInteger || v.type == RbType::kDouble
+                      : types[i] == ArgType::kInteger ? v.type == RbType::kInteger
+                                                      : v.type == RbType::kColor;
+    if (!fits) return false;
+    args->push_back({types[i], v.number});
+  }
+  return true;
+}
+
 std::string RecipeCode(const std::string& recipe) {
   std::string code, error;
   if (!GuideRecipeCode(Guide(), recipe, &code, &error)) ADD_FAILURE() << error;
@@ -248,36 +267,27 @@ class RecipeFixture : public RecipeFixtureBase {
   // with a reason when the method is not known or the call gives nil.
   bool MakeCall(Backend backend, const RbCall& call, const Picture24& pic, Picture24* result,
                 std::string* error) {
-    const MethodCase* known = nullptr;
-    for (const MethodCase& c : kPictureMethods) {
-      if (call.method == c.method) known = &c;
+    const MethodRow* known = nullptr;
+    for (const MethodRow& row : kPictureMethods) {
+      if (call.method == row.method) known = &row;
     }
     if (!known) {
       *error = call.method + " is not a method the tests know";
       return false;
     }
     if (backend == Backend::kPixelCore) {
-      const std::vector<RbValue>& a = call.arguments;
-      switch (known->kind) {
-        case MethodKind::kLossless:
-          if (!a.empty()) break;
-          *result = PixelCoreOrtho(pic, known->mode);
-          return true;
-        case MethodKind::kRotate: {
-          GuideRotateArgs r;
-          if (!GuideRotateArgsOf(call, &r, error)) return false;
-          *result = PixelCoreRotate(pic, r.angle, r.rCx, r.rCy, r.spL, r.spT, r.dpW, r.dpH, r.bgc);
-          return true;
-        }
-        case MethodKind::kRotateFit:
-          if (a.size() != 2 || a[0].type == RbType::kColor || a[0].type == RbType::kPicture ||
-              a[1].type != RbType::kColor)
-            break;
-          *result = PixelCoreRotateFit(pic, a[0].number, uint32_t(a[1].number));
-          return true;
+      std::vector<Arg> args;
+      if (!ArgsOfCall(*known, call, &args)) {
+        *error = call.method + " given other arguments than its declaration's";
+        return false;
       }
-      *error = call.method + " given other arguments than its declaration's";
-      return false;
+      const Outcome outcome = known->expect(&pic, args);
+      if (outcome.nil) {
+        *error = call.method + " gives nil, error " + std::to_string(outcome.error);
+        return false;
+      }
+      *result = outcome.picture;
+      return true;
     }
 #ifdef _WIN32
     HostMethod method;

@@ -41,8 +41,6 @@ constexpr long kMaxTrials = 50;
 
 void PrintTo(const Fault& f, std::ostream* out) { *out << f.name; }
 
-const TurnArguments kTurn = {33, 3, 2.5, 1, 0, 6, 5, 0x204060};
-
 void Arm(const Fault& fault, long n, bool persistent) {
   GdiCheckClearFaults();
   MemCheckFailAt(0);
@@ -58,66 +56,78 @@ long CallsReached(const Fault& fault) {
   return fault.kind == kFaultGdi ? GdiCheckRead().calls[fault.gdi] : MemCheckCalls(fault.memory);
 }
 
-// One row per method and failing function.
+// One row per method and failing function; every case of the method.
 class Faults : public PluginTest,
-               public ::testing::WithParamInterface<std::tuple<MethodCase, Fault>> {};
+               public ::testing::WithParamInterface<std::tuple<MethodRow, Fault>> {};
 
 TEST_P(Faults, EveryFailureGivesNilMinus108AndLeavesNothingBehind) {
-  const MethodCase& c = std::get<0>(GetParam());
+  const MethodRow& row = std::get<0>(GetParam());
   const Fault& fault = std::get<1>(GetParam());
   MemCheckInstall(plugin_.module);
   GdiCheckInstall(plugin_.module);
   Picture24 picture = RandomPicture(5, 3, 21);
-  Picture24 expected = MethodExpected(c, picture, kTurn);
   HostPicture self = HostPictureNew(ImageOf(picture));
-  std::vector<uint32_t> arguments = MethodWords(c, kTurn);
 
-  for (bool persistent : {false, true}) {
-    long injectedRuns = 0;
-    bool ranOut = false;  // a trial whose call n was never reached
-    for (long n = 1; n < kMaxTrials && !ranOut; ++n) {
-      SCOPED_TRACE(std::string(fault.name) + " call " + std::to_string(n) +
-                   (persistent ? " and after" : " once"));
-      MemCheck memBefore = MemCheckRead();
-      GdiCheck gdiBefore = GdiCheckRead();
-      HostLockStats locksBefore = HostLocks();
-      long callsBefore = fault.kind == kFaultGdi ? GdiCheckRead().calls[fault.gdi] : 0;
-      Arm(fault, n, persistent);
-      HostPicture result = CallPicture(c.method, self, arguments);
-      long injected = fault.kind == kFaultGdi ? GdiCheckFailedCalls() : MemCheckFailedCalls();
-      long reached = CallsReached(fault) - callsBefore;
-      EXPECT_GE(reached, injected > 0 ? n : 0) << "a fault at call " << n << " of " << reached;
-      GdiCheckClearFaults();
-      MemCheckFailAt(0);
-      int32_t error = Error();
+  for (const ArgCase& c : row.cases) {
+    const Outcome expected = row.expect(&picture, c.args);
+    const std::vector<uint32_t> arguments = ArgWords(c.args);
+    // A case refused for its arguments is decided before anything is made.
+    const bool refusedFirst = expected.nil && expected.error == method_list::kBadArgument;
+    for (bool persistent : {false, true}) {
+      long injectedRuns = 0;
+      bool ranOut = false;  // a trial whose call n was never reached
+      for (long n = 1; n < kMaxTrials && !ranOut; ++n) {
+        SCOPED_TRACE(CaseName(row, c) + ": " + fault.name + " call " + std::to_string(n) +
+                     (persistent ? " and after" : " once"));
+        MemCheck memBefore = MemCheckRead();
+        GdiCheck gdiBefore = GdiCheckRead();
+        HostLockStats locksBefore = HostLocks();
+        long callsBefore = fault.kind == kFaultGdi ? GdiCheckRead().calls[fault.gdi] : 0;
+        Arm(fault, n, persistent);
+        HostPicture result = CallPicture(row.method, self, arguments);
+        long injected = fault.kind == kFaultGdi ? GdiCheckFailedCalls() : MemCheckFailedCalls();
+        long reached = CallsReached(fault) - callsBefore;
+        EXPECT_GE(reached, injected > 0 ? n : 0) << "a fault at call " << n << " of " << reached;
+        GdiCheckClearFaults();
+        MemCheckFailAt(0);
+        int32_t error = Error();
 
-      if (result) {
-        EXPECT_EQ(error, 0);
-        EXPECT_EQ(HostPictureImage(result)->pixels, expected.pixels)
-            << "a failure that did not stop the method must not change its result";
-        HostPictureFree(result);
-      } else {
-        EXPECT_GT(injected, 0) << "nil without a fault";
-        EXPECT_EQ(error, -108);
+        if (result) {
+          EXPECT_FALSE(expected.nil) << "a picture where the case gives nil";
+          EXPECT_EQ(error, 0);
+          EXPECT_EQ(HostPictureImage(result)->pixels, expected.picture.pixels)
+              << "a failure that did not stop the method must not change its result";
+          HostPictureFree(result);
+        } else if (expected.nil && error == expected.error) {
+          // The case's own nil: the failure did not matter.
+        } else {
+          EXPECT_GT(injected, 0) << "nil without a fault";
+          EXPECT_EQ(error, -108);
+        }
+        ExpectNothingLeftBehind(memBefore, gdiBefore);
+        HostLockStats locksAfter = HostLocks();
+        EXPECT_EQ(locksAfter.open, 0);
+        EXPECT_EQ(locksAfter.locks - locksBefore.locks, locksAfter.unlocks - locksBefore.unlocks);
+        EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels) << "the caller's picture";
+        if (injected == 0) {
+          ranOut = true;  // call n was never reached: every call has been failed
+        } else {
+          ++injectedRuns;
+        }
       }
-      ExpectNothingLeftBehind(memBefore, gdiBefore);
-      HostLockStats locksAfter = HostLocks();
-      EXPECT_EQ(locksAfter.open, 0);
-      EXPECT_EQ(locksAfter.locks - locksBefore.locks, locksAfter.unlocks - locksBefore.unlocks);
-      EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels) << "the caller's picture";
-      if (injected == 0) {
-        ranOut = true;  // call n was never reached: every call has been failed
+      EXPECT_TRUE(ranOut) << "the loop stopped at " << kMaxTrials << " trials with " << fault.name
+                          << " still failing";
+      if (refusedFirst) {
+        EXPECT_EQ(injectedRuns, 0)
+            << CaseName(row, c) << " called " << fault.name << " before refusing its arguments";
       } else {
-        ++injectedRuns;
+        EXPECT_GT(injectedRuns, 0) << fault.name << " is never called by " << CaseName(row, c);
       }
     }
-    EXPECT_TRUE(ranOut) << "the loop stopped at " << kMaxTrials << " trials with " << fault.name
-                        << " still failing";
-    EXPECT_GT(injectedRuns, 0) << fault.name << " is never called by " << c.method;
   }
 }
 
-std::string FaultRowName(const ::testing::TestParamInfo<std::tuple<MethodCase, Fault>>& info) {
+std::string FaultRowName(const ::testing::TestParamInfo<std::tuple<MethodRow, Fault>>& info) {
   return std::string(std::get<0>(info.param).method) + "_" + std::get<1>(info.param).name;
 }
 

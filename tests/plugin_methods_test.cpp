@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <limits>
+#include <map>
+#include <sstream>
 
 #include "host_demo.h"
 #include "memcheck.h"
@@ -16,43 +20,122 @@
 
 namespace {
 
-const std::vector<MethodCase> kOrthoMethods = PictureMethodsWhere(MethodKind::kLossless);
-const std::vector<MethodCase> kRotateMethods = PictureMethodsWhere(MethodKind::kRotate);
+// Pictures of the shapes that trip row loops: the demo's sample (the
+// pixels of docs/sample.png), one pixel, single rows and columns, and every
+// padding length of a 24-bit row (0 to 3 bytes) on each side, which the
+// diagonals and turns swap.
+std::vector<Picture24> ShapePictures() {
+  std::vector<Picture24> pictures = {PictureOf(DemoSamplePicture())};
+  const struct {
+    int32_t width, height;
+  } kOdd[] = {{1, 1}, {1, 2}, {2, 1}, {1, 9}, {9, 1}, {13, 2}, {67, 5}};
+  for (auto size : kOdd) {
+    pictures.push_back(
+        RandomPicture(size.width, size.height, uint32_t(size.width * 97 + size.height)));
+  }
+  for (int32_t width = 3; width <= 8; ++width) {
+    for (int32_t height = 2; height <= 5; ++height) {
+      pictures.push_back(RandomPicture(width, height, uint32_t(width * 31 + height)));
+    }
+  }
+  return pictures;
+}
 
-class OrthoMethods : public PluginTest, public ::testing::WithParamInterface<MethodCase> {};
+std::string SizeText(const Picture24& picture) {
+  return std::to_string(picture.width) + "x" + std::to_string(picture.height);
+}
 
-TEST_P(OrthoMethods, GiveThePixelCoresResultAndLeaveTheCallersPicture) {
-  const MethodCase& c = GetParam();
-  const struct { int32_t width, height; } kSizes[] = {{3, 2}, {5, 3}, {1, 1}, {4, 7}, {67, 13}};
-  for (auto size : kSizes) {
-    Picture24 picture =
-        RandomPicture(size.width, size.height, uint32_t(size.width * 7 + size.height));
-    HostPicture self = HostPictureNew(ImageOf(picture));
-    MemCheck before = MemCheckRead();
-    HostPicture result = CallPicture(c.method, self);
-    ASSERT_NE(result, nullptr) << c.method;
-    EXPECT_EQ(Error(), 0);
-    Picture24 expected = PixelCoreOrtho(picture, c.mode);
-    Picture24 got = PictureOf(*HostPictureImage(result));
-    EXPECT_EQ(got.width, expected.width) << size.width << "x" << size.height;
-    EXPECT_EQ(got.height, expected.height);
-    EXPECT_EQ(got.pixels, expected.pixels) << c.method << " " << size.width << "x" << size.height;
-    EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels) << "the caller's picture";
-    EXPECT_EQ(HostLocks().open, 0);
-    EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks) << "the host freed the block it took";
-    HostPictureFree(result);
-    HostPictureFree(self);
+class EveryRow : public PluginTest, public ::testing::WithParamInterface<MethodRow> {};
+
+TEST(MethodList, EveryRowIsWhole) { EXPECT_EQ(MethodListProblem(), ""); }
+
+// Every case of the row on every shape, and on a nil picture: the pixel
+// core's outcome; the caller's picture untouched; no block or lock left;
+// a block of no pixels handed over and no picture built of it.
+TEST_P(EveryRow, EachCaseGivesThePixelCoresOutcomeOnEveryShapeAndOnNil) {
+  const MethodRow& row = GetParam();
+  for (const ArgCase& c : row.cases) {
+    SCOPED_TRACE(CaseName(row, c));
+    const long locksBefore = HostLocks().locks;
+    ExpectOutcome(CallCase(row, c, nullptr), row.expect(nullptr, c.args));
+    EXPECT_EQ(HostLocks().locks, locksBefore) << "a nil picture is never converted";
+    for (const Picture24& picture : ShapePictures()) {
+      SCOPED_TRACE("on " + SizeText(picture));
+      const Outcome expected = row.expect(&picture, c.args);
+      HostPicture self = HostPictureNew(ImageOf(picture));
+      MemCheck before = MemCheckRead();
+      const long buildsBefore = HostCalls().builds;
+      const size_t picturesBefore = HostPictureCount();
+      ExpectOutcome(CallCase(row, c, self), expected);
+      if (expected.nil && expected.error == 0) {
+        EXPECT_EQ(HostCalls().builds, buildsBefore + 1) << "the block was handed over";
+        EXPECT_EQ(HostPictureCount(), picturesBefore) << "no picture was built";
+      }
+      EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels) << "the caller's picture";
+      EXPECT_EQ(HostLocks().open, 0);
+      EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks) << "a block left behind";
+      HostPictureFree(self);
+      if (HasFatalFailure() || HasFailure()) return;  // one shape's report is enough
+    }
   }
 }
 
-TEST_P(OrthoMethods, NilPictureGivesNilAndMinus108) {
-  HostPicture result = CallPicture(GetParam().method, nullptr);
-  EXPECT_EQ(result, nullptr);
-  EXPECT_EQ(Error(), -108) << "read as a negative 32-bit Integer";
-  EXPECT_EQ(HostLocks().locks, 0);
+// With the host refusing to build, every case that makes a picture hands
+// its block over and gives nil with 0.
+TEST_P(EveryRow, HostBuildingNoPictureGivesNilWithZero) {
+  const MethodRow& row = GetParam();
+  const Picture24 picture = RandomPicture(3, 2, 2);
+  HostPicture self = HostPictureNew(ImageOf(picture));
+  HostRefuseBuild(true);
+  for (const ArgCase& c : row.cases) {
+    if (row.expect(&picture, c.args).nil) continue;
+    SCOPED_TRACE(CaseName(row, c));
+    MemCheck before = MemCheckRead();
+    long buildsBefore = HostCalls().builds;
+    ExpectOutcome(CallCase(row, c, self), Nil(0));
+    EXPECT_EQ(HostCalls().builds, buildsBefore + 1) << "handed its block over";
+    EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks) << "the host took the block";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, OrthoMethods, ::testing::ValuesIn(kOrthoMethods));
+// Each case's failures leave their error value, and the case's own outcome
+// on a picture follows: 0 again after a success.  A nil picture, then no
+// memory at all.
+TEST_P(EveryRow, EachFailureLeavesItsValueUntilTheCaseSucceeds) {
+  const MethodRow& row = GetParam();
+  const Picture24 picture = RandomPicture(5, 3, 8);
+  HostPicture self = HostPictureNew(ImageOf(picture));
+  for (const ArgCase& c : row.cases) {
+    const Outcome onPicture = row.expect(&picture, c.args);
+    const struct {
+      const char* what;
+      HostPicture self;
+      bool noMemory;
+      Outcome expected;
+    } kFailures[] = {
+        {"nil picture", nullptr, false, row.expect(nullptr, c.args)},
+        // Without memory, only a case refused for its arguments (decided
+        // before the picture is read) still gives its own outcome.
+        {"no memory", self, true,
+         onPicture.nil && onPicture.error == method_list::kBadArgument
+             ? onPicture
+             : Nil(method_list::kNoMemory)},
+    };
+    for (const auto& failure : kFailures) {
+      SCOPED_TRACE(CaseName(row, c) + ", " + failure.what);
+      MemCheck before = MemCheckRead();
+      if (failure.noMemory) MemCheckFailAt(1, true);
+      const Outcome got = CallCase(row, c, failure.self);
+      MemCheckFailAt(0);
+      ExpectOutcome(got, failure.expected);
+      EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks);
+      ExpectOutcome(CallCase(row, c, self), onPicture);
+    }
+  }
+  HostPictureFree(self);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, EveryRow, ::testing::ValuesIn(kPictureMethods));
 
 class Methods : public PluginTest {};
 
@@ -82,170 +165,6 @@ TEST_F(Methods, QuarterTurnThenItsInverseGivesBackThePicture) {
   EXPECT_EQ(HostPictureImage(back)->pixels, picture.pixels);
 }
 
-struct RotateCase {
-  const char* what;
-  double angle, rCx, rCy;
-  int32_t spL, spT, dpW, dpH;
-  uint32_t bgc;
-};
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-const RotateCase kRotateCases[] = {
-    {"30 degrees about the middle", 30, 3, 2.5, 0, 0, 6, 5, 0xFFFFFF},
-    {"identity", 0, 2, 1.5, 0, 0, 6, 5, 0x123456},
-    {"into a larger canvas", -45, 6, 5, 2, 3, 11, 9, 0x00FF00},
-    {"turned by 90", 90, 1.5, 3, 0, 0, 5, 6, 0},
-    {"wholly outside: background", 10, 1, 1, 1000, -1000, 4, 4, 0xABCDEF},
-    {"NaN angle: background", kNaN, 3, 2.5, 0, 0, 6, 5, 0x7F7F7F},
-    {"zero-size destination", 30, 1, 1, 0, 0, 0, 0, 0},
-    {"5-wide destination with padding", 200, 2.5, 2, 1, 1, 5, 4, 0xFF00FF},
-};
-
-void PrintTo(const RotateCase& c, std::ostream* out) { *out << c.what; }
-
-class RotateMethods : public PluginTest, public ::testing::WithParamInterface<RotateCase> {};
-
-TEST_P(RotateMethods, EveryNameGivesThePixelCoresRotation) {
-  const RotateCase& c = GetParam();
-  Picture24 picture = RandomPicture(6, 5, 77);
-  HostPicture self = HostPictureNew(ImageOf(picture));
-  Picture24 expected =
-      PixelCoreRotate(picture, c.angle, c.rCx, c.rCy, c.spL, c.spT, c.dpW, c.dpH, c.bgc);
-  for (const MethodCase& method : kRotateMethods) {
-    const char* name = method.method;
-    MemCheck before = MemCheckRead();
-    size_t picturesBefore = HostPictureCount();
-    long buildsBefore = HostCalls().builds;
-    HostPicture result = CallPicture(
-        name, self, RotateWords(c.angle, c.rCx, c.rCy, c.spL, c.spT, c.dpW, c.dpH, c.bgc));
-    if (c.dpW == 0) {
-      // A 0 x 0 block is made and handed over, but the host builds no
-      // picture of no pixels.
-      EXPECT_EQ(result, nullptr) << name;
-      EXPECT_EQ(HostPictureCount(), picturesBefore) << name << ": no picture was built";
-      EXPECT_EQ(HostCalls().builds, buildsBefore + 1) << name << ": the block was handed over";
-      EXPECT_EQ(Error(), 0) << name;
-    } else {
-      ASSERT_NE(result, nullptr) << name << ": " << c.what;
-      EXPECT_EQ(Error(), 0);
-      Picture24 got = PictureOf(*HostPictureImage(result));
-      EXPECT_EQ(got.width, c.dpW);
-      EXPECT_EQ(got.height, c.dpH);
-      EXPECT_EQ(got.pixels, expected.pixels) << name << ": " << c.what;
-      HostPictureFree(result);
-    }
-    EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels) << "the caller's picture";
-    EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks);
-    EXPECT_EQ(HostLocks().open, 0);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Methods, RotateMethods, ::testing::ValuesIn(kRotateCases));
-
-TEST_F(Methods, RotationFailuresGiveNilWithTheirErrorValues) {
-  Picture24 picture = RandomPicture(4, 3, 5);
-  HostPicture self = HostPictureNew(ImageOf(picture));
-  const struct {
-    const char* what;
-    HostPicture self;
-    int32_t dpW, dpH;
-    int32_t error;
-  } kCases[] = {
-      {"nil picture", nullptr, 4, 3, -50},
-      {"negative width", self, -1, 3, -108},
-      {"destination too large to allocate", self, 30000, 30000, -108},
-      {"size past 32 bits", self, 1 << 30, 4, -108},
-  };
-  for (const auto& c : kCases) {
-    for (const MethodCase& method : kRotateMethods) {
-      const char* name = method.method;
-      MemCheck before = MemCheckRead();
-      long locksBefore = HostLocks().locks;
-      EXPECT_EQ(CallPicture(name, c.self, RotateWords(15, 1, 1, 0, 0, c.dpW, c.dpH, 0)), nullptr)
-          << name << ": " << c.what;
-      EXPECT_EQ(Error(), c.error) << name << ": " << c.what;
-      EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks) << "the working block was freed";
-      EXPECT_EQ(HostLocks().open, 0);
-      if (!c.self) {
-        EXPECT_EQ(HostLocks().locks, locksBefore) << "nothing was converted";
-      }
-    }
-  }
-  EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels);
-}
-
-TEST_F(Methods, HostBuildingNoPictureGivesNilWithZero) {
-  HostPicture self = HostPictureNew(ImageOf(RandomPicture(3, 2, 2)));
-  HostRefuseBuild(true);
-  const TurnArguments turn = {30, 2, 1.5, 0, 0, 3, 2, 0};
-  for (const MethodCase& c : kPictureMethods) {
-    MemCheck before = MemCheckRead();
-    long buildsBefore = HostCalls().builds;
-    EXPECT_EQ(CallPicture(c.method, self, MethodWords(c, turn)), nullptr) << c.method;
-    EXPECT_EQ(Error(), 0) << c.method;
-    EXPECT_EQ(HostCalls().builds, buildsBefore + 1) << c.method << " handed its block over";
-    EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks) << "the host took the block";
-  }
-}
-
-// Every method's failures leave its error value, and the next success
-// gives 0 again: a nil picture, then no memory at all.
-TEST_F(Methods, EachFailureLeavesItsValueUntilTheNextSuccess) {
-  HostPicture self = HostPictureNew(ImageOf(RandomPicture(5, 3, 8)));
-  const TurnArguments turn = {30, 3, 2, 0, 0, 5, 3, 0xFF102030};
-  for (const MethodCase& c : kPictureMethods) {
-    const std::vector<uint32_t> words = MethodWords(c, turn);
-    const struct {
-      const char* what;
-      HostPicture self;
-      bool noMemory;
-      int32_t error;
-    } kFailures[] = {
-        {"nil picture", nullptr, false, MethodNilError(c)},
-        {"no memory", self, true, -108},
-    };
-    for (const auto& failure : kFailures) {
-      SCOPED_TRACE(std::string(c.method) + ", " + failure.what);
-      MemCheck before = MemCheckRead();
-      if (failure.noMemory) MemCheckFailAt(1, true);
-      EXPECT_EQ(CallPicture(c.method, failure.self, words), nullptr);
-      MemCheckFailAt(0);
-      EXPECT_EQ(Error(), failure.error);
-      EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks);
-      HostPicture result = CallPicture(c.method, self, words);
-      ASSERT_NE(result, nullptr);
-      EXPECT_EQ(Error(), 0) << "after a success";
-      HostPictureFree(result);
-    }
-  }
-}
-
-// Pictures of the shapes that trip row loops: the demo's sample (the
-// pixels of docs/sample.png), one pixel, single rows and columns, and every
-// padding length of a 24-bit row (0 to 3 bytes) on each side, which the
-// diagonals and turns swap.
-std::vector<Picture24> ShapePictures() {
-  std::vector<Picture24> pictures = {PictureOf(DemoSamplePicture())};
-  const struct {
-    int32_t width, height;
-  } kOdd[] = {{1, 1}, {1, 2}, {2, 1}, {1, 9}, {9, 1}, {13, 2}, {67, 5}};
-  for (auto size : kOdd) {
-    pictures.push_back(
-        RandomPicture(size.width, size.height, uint32_t(size.width * 97 + size.height)));
-  }
-  for (int32_t width = 3; width <= 8; ++width) {
-    for (int32_t height = 2; height <= 5; ++height) {
-      pictures.push_back(RandomPicture(width, height, uint32_t(width * 31 + height)));
-    }
-  }
-  return pictures;
-}
-
-std::string SizeText(const Picture24& picture) {
-  return std::to_string(picture.width) + "x" + std::to_string(picture.height);
-}
-
 // The picture a method gives, or an empty one for nil; the error value must
 // be 0.
 class Shapes : public PluginTest {
@@ -262,6 +181,58 @@ class Shapes : public PluginTest {
     return made;
   }
 };
+
+// A case's call as the demo prints it: the method, and its arguments in
+// brackets when it has any.
+std::string DemoCall(const MethodRow& row, const ArgCase& c) {
+  std::string call = row.method;
+  for (size_t i = 0; i < c.args.size(); ++i) {
+    char text[32];
+    const Arg& a = c.args[i];
+    if (a.type == ArgType::kDouble) {
+      std::snprintf(text, sizeof text, "%.10g", a.value);
+    } else if (a.type == ArgType::kInteger) {
+      std::snprintf(text, sizeof text, "%d", int(WholeOf(a)));
+    } else {
+      std::snprintf(text, sizeof text, "0x%06X", unsigned(ColourOf(a)));
+    }
+    call += (i ? ", " : "(") + std::string(text);
+  }
+  return c.args.empty() ? call : call + ")";
+}
+
+// The demo chooses its arguments and words itself; it must show each row's
+// first case and say of it what the row says, with the centre of a turn
+// exactly where the row has one.
+TEST_F(Methods, TheDemoShowsEachRowsFirstCaseInTheRowsWords) {
+  std::ostringstream out, err;
+  const std::string directory = "demo_words";
+  const Picture24 sample = PictureOf(DemoSamplePicture());
+  ASSERT_EQ(DemoRun(DemoSamplePicture(), directory, out, err), 0) << out.str() << err.str();
+  std::map<std::string, std::string> centres;  // by method, from overview.txt
+  std::ifstream overview(directory + "/overview.txt");
+  for (std::string line; std::getline(overview, line);) {
+    std::vector<std::string> fields;
+    std::stringstream split(line);
+    for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+    if (fields.size() >= 3) centres[fields[1]] = fields.size() > 3 ? fields[3] : "";
+  }
+  for (const MethodRow& row : kPictureMethods) {
+    SCOPED_TRACE(row.method);
+    const Outcome expected = row.expect(&sample, row.cases[0].args);
+    ASSERT_FALSE(expected.nil) << "the row of " << row.method
+                               << " has a first case that gives no picture to show";
+    const std::string line = DemoCall(row, row.cases[0]) + "\n    -> " +
+                             std::to_string(expected.picture.width) + " x " +
+                             std::to_string(expected.picture.height) + ", " + row.demoWords +
+                             "; vor_GetImageTransError 0\n";
+    EXPECT_NE(out.str().find(line), std::string::npos) << "the demo does not say\n"
+                                                       << line << "it said:\n"
+                                                       << out.str();
+    ASSERT_EQ(centres.count(row.method), 1u) << "overview.txt has no line for it";
+    EXPECT_EQ(!centres[row.method].empty(), row.turnCentre) << "the turn centre";
+  }
+}
 
 // A diagonal mirror is vor_FlipH followed by a quarter turn, both called
 // through the DLL, and moves each pixel across its diagonal.
@@ -318,6 +289,7 @@ struct FitCase {
 };
 
 const double kInfinity = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const FitCase kFitCases[] = {
     {"0", 0, 0x00336699, true},

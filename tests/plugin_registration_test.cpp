@@ -80,20 +80,20 @@ TEST_F(Registration, ClassRecordWordByWord) {
     EXPECT_STREQ(kPictureMethods[i].declaration, kOriginalDeclarations[i]) << "the tests' list";
   }
   for (size_t i = 0; i < kPictureMethodCount; ++i) {
-    const MethodCase& c = kPictureMethods[i];
+    const MethodRow& c = kPictureMethods[i];
     const uint32_t* record = methods + 3 * i;
     EXPECT_TRUE(InsideDll(reinterpret_cast<const void*>(record[0]))) << c.method;
     EXPECT_EQ(record[1], 0u) << "second word of record " << i + 1;
     EXPECT_STREQ(reinterpret_cast<const char*>(record[2]), c.declaration);
   }
   // Two records share a function exactly when the list says so.
-  auto owner = [](const MethodCase& c) {
+  auto owner = [](const MethodRow& c) {
     return std::string(c.sharesFunctionOf ? c.sharesFunctionOf : c.method);
   };
   for (size_t a = 0; a < kPictureMethodCount; ++a) {
     for (size_t b = a + 1; b < kPictureMethodCount; ++b) {
-      const MethodCase& first = kPictureMethods[a];
-      const MethodCase& second = kPictureMethods[b];
+      const MethodRow& first = kPictureMethods[a];
+      const MethodRow& second = kPictureMethods[b];
       EXPECT_EQ(methods[3 * a] == methods[3 * b], owner(first) == owner(second))
           << first.method << " and " << second.method;
     }

@@ -1,7 +1,9 @@
-// vor_Rotate through the real DLL under the SSE states a host may leave:
-// another rounding mode, flush-to-zero and denormals-are-zero, flags already
-// raised.  The bytes are those of the default state, and the host gets its
-// own MXCSR back, flags included.
+// The methods through the real DLL under the floating-point states a host
+// may leave: another rounding mode, flush-to-zero and denormals-are-zero,
+// flags already raised, other x87 control words.  The bytes are those of
+// the default state, and the host gets its own MXCSR (flags included) and
+// x87 control word back: every case of every method, and vor_Rotate on
+// turns whose bytes hang on the last bit.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -81,5 +83,57 @@ TEST_P(SseStates, AnOverflowingAngleStaysAllBackground) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, SseStates, ::testing::ValuesIn(kSseStates));
+
+class FpStates : public PluginTest, public ::testing::WithParamInterface<MethodRow> {
+ protected:
+  // The case's outcome with the host's MXCSR at `mxcsr` and x87 control
+  // word at `x87` during the call; *mxcsrAfter and *x87After are what the
+  // host has back.
+  Outcome Under(const MethodRow& row, const ArgCase& c, HostPicture self, uint32_t mxcsr,
+                uint16_t x87, uint32_t* mxcsrAfter, uint16_t* x87After) {
+    X87SetControlWord(x87);
+    SetMxcsr(mxcsr);
+    HostPicture made = CallPicture(row.method, self, ArgWords(c.args));
+    *mxcsrAfter = Mxcsr();
+    *x87After = X87ControlWord();
+    SetMxcsr(kDefaultMxcsr);
+    X87SetControlWord(kX87Default);
+    Outcome got = made ? Made(PictureOf(*HostPictureImage(made))) : Nil(0);
+    got.error = Error();
+    HostPictureFree(made);
+    return got;
+  }
+};
+
+// The default state first: no flag may be raised in it, since a host's
+// MXCSR comes back exactly as it was.  Then every other state.
+TEST_P(FpStates, EveryCaseGivesTheDefaultOutcomeAndTheHostItsStateBack) {
+  const MethodRow& row = GetParam();
+  const Picture24 picture = RandomPicture(13, 11, 7);
+  HostPicture self = HostPictureNew(ImageOf(picture));
+  for (const ArgCase& c : row.cases) {
+    SCOPED_TRACE(CaseName(row, c));
+    uint32_t mxcsr = 0;
+    uint16_t x87 = 0;
+    const Outcome expected = Under(row, c, self, kDefaultMxcsr, kX87Default, &mxcsr, &x87);
+    ExpectOutcome(expected, row.expect(&picture, c.args));
+    EXPECT_EQ(mxcsr, kDefaultMxcsr) << "a flag raised outside the pinned arithmetic";
+    EXPECT_EQ(x87, kX87Default);
+    for (const SseState& s : kSseStates) {
+      SCOPED_TRACE(s.what);
+      ExpectOutcome(Under(row, c, self, s.mxcsr, kX87Default, &mxcsr, &x87), expected);
+      EXPECT_EQ(mxcsr, s.mxcsr) << "MXCSR not given back as it was";
+    }
+    for (const X87Word& w : kX87Words) {
+      SCOPED_TRACE(w.what);
+      ExpectOutcome(Under(row, c, self, kDefaultMxcsr, w.word, &mxcsr, &x87), expected);
+      EXPECT_EQ(x87, w.word) << "x87 control word not given back";
+      EXPECT_EQ(mxcsr, kDefaultMxcsr) << "a flag raised outside the pinned arithmetic";
+    }
+  }
+  HostPictureFree(self);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, FpStates, ::testing::ValuesIn(kPictureMethods));
 
 }  // namespace

@@ -419,12 +419,6 @@ TEST(RotateDibSource, SmallerSizeReadsTheFirstRows) {
 
 #if defined(__i386__) || defined(__x86_64__)
 
-uint16_t X87ControlWord() {
-  uint16_t word;
-  __asm__ __volatile__("fnstcw %0" : "=m"(word) : : "memory");
-  return word;
-}
-void X87SetControlWord(uint16_t word) { __asm__ __volatile__("fldcw %0" : : "m"(word) : "memory"); }
 uint16_t X87StatusWord() {
   uint16_t word;
   __asm__ __volatile__("fnstsw %0" : "=m"(word) : : "memory");
@@ -432,7 +426,6 @@ uint16_t X87StatusWord() {
 }
 void X87ClearExceptions() { __asm__ __volatile__("fnclex" : : : "memory"); }
 
-constexpr uint16_t kX87Default = 0x037F;  // 64-bit precision, nearest, all masked
 constexpr uint16_t kX87ExceptionFlags = 0x3F;
 constexpr uint32_t kMxcsrFlags = 0x3F;
 

@@ -24,8 +24,6 @@
 
 namespace {
 
-const TurnArguments kTurn = {33, 9.5, 7, 2, 1, 21, 17, 0x204060};
-
 int ScreenBits() {
   HDC screen = GetDC(nullptr);
   int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
@@ -84,23 +82,17 @@ TEST_F(Screen16, EachMethodEqualsThePixelCoreOnAScreenBitmapRoundTripAndLeavesNo
   EXPECT_LE(DistinctValues(held, 8), 64u);
   EXPECT_LE(DistinctValues(held, 0), 32u);
 
-  for (const MethodCase& c : kPictureMethods) {
-    SCOPED_TRACE(c.method);
-    HostPicture self = HostPictureNew(ImageOf(picture));
-    MemCheck before = MemCheckRead();
-    HostPicture result = CallPicture(c.method, self, MethodWords(c, kTurn));
-    ASSERT_NE(result, nullptr) << c.method;
-    EXPECT_EQ(Error(), 0);
-    Picture24 expected = MethodExpected(c, held, kTurn);
-    Picture24 got = PictureOf(*HostPictureImage(result));
-    EXPECT_EQ(got.width, expected.width);
-    EXPECT_EQ(got.height, expected.height);
-    EXPECT_EQ(got.pixels, expected.pixels) << c.method;
-    EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels) << "the caller's picture";
-    EXPECT_EQ(HostLocks().open, 0);
-    EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks);
-    HostPictureFree(result);
-    HostPictureFree(self);
+  for (const MethodRow& row : kPictureMethods) {
+    for (const ArgCase& c : row.cases) {
+      SCOPED_TRACE(CaseName(row, c));
+      HostPicture self = HostPictureNew(ImageOf(picture));
+      MemCheck before = MemCheckRead();
+      ExpectOutcome(CallCase(row, c, self), row.expect(&held, c.args));
+      EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels) << "the caller's picture";
+      EXPECT_EQ(HostLocks().open, 0);
+      EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks);
+      HostPictureFree(self);
+    }
   }
 }
 
@@ -134,19 +126,25 @@ TEST_F(Screen8, EveryPictureMethodGivesNilMinus108AndLeavesNothingBehind) {
     SCOPED_TRACE(p.what);
     Picture24 picture = RandomPicture(p.width, p.height, 801);
     HostPicture self = HostPictureNew(ImageOf(picture));
-    for (const MethodCase& c : kPictureMethods) {
-      SCOPED_TRACE(c.method);
-      MemCheck memBefore = MemCheckRead();
-      GdiCheck gdiBefore = GdiCheckRead();
-      HostPicture result = CallPicture(c.method, self, MethodWords(c, kTurn));
-      EXPECT_EQ(result, nullptr) << c.method;
-      EXPECT_EQ(Error(), -108);
-      EXPECT_GT(GdiCheckRead().calls[kGdiGetDIBits], gdiBefore.calls[kGdiGetDIBits])
-          << "the picture was read from the screen before the method gave up";
-      if (result) HostPictureFree(result);
-      ExpectNothingLeftBehind(memBefore, gdiBefore);
-      EXPECT_EQ(HostLocks().open, 0);
-      EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels) << "the caller's picture";
+    for (const MethodRow& row : kPictureMethods) {
+      for (const ArgCase& c : row.cases) {
+        SCOPED_TRACE(CaseName(row, c));
+        const Outcome expected = row.expect(&picture, c.args);
+        // Only a case refused for its arguments is decided before the
+        // picture is read.
+        const bool refusedFirst = expected.nil && expected.error == method_list::kBadArgument;
+        MemCheck memBefore = MemCheckRead();
+        GdiCheck gdiBefore = GdiCheckRead();
+        ExpectOutcome(CallCase(row, c, self),
+                      refusedFirst ? expected : Nil(method_list::kNoMemory));
+        if (!refusedFirst) {
+          EXPECT_GT(GdiCheckRead().calls[kGdiGetDIBits], gdiBefore.calls[kGdiGetDIBits])
+              << "the picture was read from the screen before the method gave up";
+        }
+        ExpectNothingLeftBehind(memBefore, gdiBefore);
+        EXPECT_EQ(HostLocks().open, 0);
+        EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels) << "the caller's picture";
+      }
     }
     HostPictureFree(self);
   }

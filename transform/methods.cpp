@@ -32,7 +32,7 @@ namespace {
 // is null, RotateFitArguments' for the picture's size.
 HostPicture RotatePicture(HostPicture picture, double Angle, uint32_t Bgc, const RotateFit* given) {
   if (!picture) {
-    gImageTransError = kTransNilPicture;
+    gImageTransError = kTransBadArgument;
     return nullptr;
   }
   PictureDescription description;

@@ -7,8 +7,9 @@
 #include <cstdint>
 
 constexpr int16_t kTransOK = 0;
-constexpr int16_t kTransFailed = -108;     // 0xFF94
-constexpr int16_t kTransNilPicture = -50;  // 0xFFCE
+constexpr int16_t kTransFailed = -108;  // 0xFF94
+constexpr int16_t kTransBadArgument =
+    -50;  // 0xFFCE: a nil picture for a turn, an argument out of range
 
 extern int16_t gImageTransError;
 

@@ -1,74 +1,217 @@
 // The plug-in's methods as the tests know them, written out by hand: the
-// one list of the tests.  The registration test checks the records against
-// it text by text; every test that calls every method walks it; and the
+// one list of the tests, a row a method.  A row holds what every walk
+// needs: the declaration, the argument cases (the first is the one shown:
+// the demo and the guide's pictures), what the pixel core says each case
+// gives, and what the demo must say of the first case's result.  The
+// registration test checks the records against it text by text; every
+// test that calls every method walks every row with every case; and the
 // tests outside C++ (tests/CMakeLists.txt, tests/scripts/release_test.sh)
 // read the names that open its rows, `{"vor_...`.
 #ifndef PT_TEST_METHOD_LIST_H
 #define PT_TEST_METHOD_LIST_H
 
 #include <cstddef>
-#include <iterator>
+#include <cstdint>
+#include <limits>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "orthogonal.h"
+#include "pictures.h"
+#include "pixel_core.h"
 
-// What a method does, and so which arguments the tests pass it.
-enum class MethodKind {
-  kLossless,   // no arguments; the pixel core's lossless transform `mode`
-  kRotate,     // vor_Rotate's eight arguments
-  kRotateFit,  // Angle and Bgc; vor_Rotate with RotateFitArguments' arguments
+// A parameter's type, as a declaration writes it.
+enum class ArgType { kDouble, kInteger, kColor };
+
+// One argument after the picture.  Integers and colours are held exactly.
+struct Arg {
+  ArgType type;
+  double value;
+};
+inline Arg Real(double v) { return {ArgType::kDouble, v}; }
+inline Arg Whole(int32_t v) { return {ArgType::kInteger, double(v)}; }
+inline Arg Colour(uint32_t v) { return {ArgType::kColor, double(v)}; }
+inline int32_t WholeOf(const Arg& a) { return int32_t(a.value); }
+inline uint32_t ColourOf(const Arg& a) { return uint32_t(a.value); }
+
+// One argument case of a method.
+struct ArgCase {
+  const char* what;
+  std::vector<Arg> args;
 };
 
-struct MethodCase {
+// What a call gives: a picture with the error value 0, or nil with the
+// error value.
+struct Outcome {
+  bool nil;
+  int32_t error;
+  Picture24 picture;
+};
+inline Outcome Made(Picture24 picture) { return {false, 0, std::move(picture)}; }
+inline Outcome Nil(int32_t error) { return {true, error, {}}; }
+
+// What the pixel core says a case gives on `picture`, or on a nil picture
+// when `picture` is null.
+using Expectation = Outcome (*)(const Picture24* picture, const std::vector<Arg>& args);
+
+struct MethodRow {
   const char* method;
   const char* declaration;  // the registered text, word for word
-  MethodKind kind;
-  TransformMode mode;  // for the lossless methods: the pixel core's transform
   // The earlier method whose function this record shares, or null.
   const char* sharesFunctionOf;
+  std::vector<ArgCase> cases;  // none empty; the first is the one shown
+  Expectation expect;
+  // What `pthost demo` says of the first case's result on its sample
+  // (after "-> W x H, "), and whether the guide's picture of it marks the
+  // centre of a turn.
+  const char* demoWords;
+  bool turnCentre;
 };
+
+// A row's name in the tests' output.
+inline void PrintTo(const MethodRow& row, std::ostream* out) { *out << row.method; }
+
+namespace method_list {
+
+constexpr int32_t kNoMemory = -108;    // the plug-in's failure value
+constexpr int32_t kBadArgument = -50;  // a nil picture for a turn, a tag outside 1..8
+
+// A picture the host cannot build from a block of no pixels: nil, 0.
+inline Outcome Built(Picture24 picture) {
+  return picture.width > 0 && picture.height > 0 ? Made(std::move(picture)) : Nil(0);
+}
+
+// The lossless methods: nil picture, -108.
+template <TransformMode mode>
+Outcome Lossless(const Picture24* picture, const std::vector<Arg>&) {
+  if (!picture) return Nil(kNoMemory);
+  return Made(PixelCoreOrtho(*picture, mode));
+}
+
+inline Outcome Rotate(const Picture24* picture, const std::vector<Arg>& a) {
+  if (!picture) return Nil(kBadArgument);
+  Picture24 made;
+  if (!PixelCoreRotateInto(*picture, a[0].value, a[1].value, a[2].value, WholeOf(a[3]),
+                           WholeOf(a[4]), WholeOf(a[5]), WholeOf(a[6]), ColourOf(a[7]), &made)) {
+    return Nil(kNoMemory);
+  }
+  return Built(std::move(made));
+}
+
+inline Outcome RotateFit(const Picture24* picture, const std::vector<Arg>& a) {
+  if (!picture) return Nil(kBadArgument);
+  return Built(PixelCoreRotateFit(*picture, a[0].value, ColourOf(a[1])));
+}
+
+// A photograph's orientation tag and the lossless transform that sets it
+// upright; 1 is a copy.
+inline Outcome Orient(const Picture24* picture, const std::vector<Arg>& a) {
+  const TransformMode kUpright[] = {kFlipHorizontal, kRotate180,  kFlipVertical, kTranspose,
+                                    kRotate90,       kTransverse, kRotate270};
+  const int32_t tag = WholeOf(a[0]);
+  if (tag < 1 || tag > 8) return Nil(kBadArgument);  // whatever the picture
+  if (!picture) return Nil(kNoMemory);
+  return Made(tag == 1 ? *picture : PixelCoreOrtho(*picture, kUpright[tag - 2]));
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+inline std::vector<Arg> Turn(double angle, double rCx, double rCy, int32_t spL, int32_t spT,
+                             int32_t dpW, int32_t dpH, uint32_t bgc) {
+  return {Real(angle), Real(rCx),  Real(rCy),  Whole(spL),
+          Whole(spT),  Whole(dpW), Whole(dpH), Colour(bgc)};
+}
+
+// The rotation's cases, shared by its two names.  The first is the demo's
+// turn of its 120 x 80 sample into the canvas that holds all of it.
+inline const std::vector<ArgCase> kRotateCases = {
+    {"30 degrees into the sample's fit canvas", Turn(30, 73.5, 66.5, 13, 26, 146, 132, 0xFFFFFF)},
+    {"30 degrees about the middle", Turn(30, 3, 2.5, 0, 0, 6, 5, 0xFFFFFF)},
+    {"identity", Turn(0, 2, 1.5, 0, 0, 6, 5, 0x123456)},
+    {"into a larger canvas", Turn(-45, 6, 5, 2, 3, 11, 9, 0x00FF00)},
+    {"turned by 90", Turn(90, 1.5, 3, 0, 0, 5, 6, 0)},
+    {"wholly outside: background", Turn(10, 1, 1, 1000, -1000, 4, 4, 0xABCDEF)},
+    {"NaN angle: background", Turn(kNaN, 3, 2.5, 0, 0, 6, 5, 0x7F7F7F)},
+    {"zero-size destination: no picture built", Turn(30, 1, 1, 0, 0, 0, 0, 0)},
+    {"5-wide destination with padding", Turn(200, 2.5, 2, 1, 1, 5, 4, 0xFF00FF)},
+    {"negative width", Turn(15, 1, 1, 0, 0, -1, 3, 0)},
+    {"destination too large to allocate", Turn(15, 1, 1, 0, 0, 30000, 30000, 0)},
+    {"size past 32 bits", Turn(15, 1, 1, 0, 0, 1 << 30, 4, 0)},
+};
+
+inline const std::vector<ArgCase> kNoArguments = {{"", {}}};
+
+constexpr char kTurnWords[] = "30 degrees clockwise about the middle, nothing cut off";
+
+}  // namespace method_list
 
 // The Picture extension's methods, in the order of their records: the
 // plug-in's original nine, then its own.
-inline constexpr MethodCase kPictureMethods[] = {
-    {"vor_FlipH", "vor_FlipH as Picture", MethodKind::kLossless, kFlipHorizontal, nullptr},
-    {"vor_FlipV", "vor_FlipV as Picture", MethodKind::kLossless, kFlipVertical, nullptr},
-    {"vor_Rotate90", "vor_Rotate90 as Picture", MethodKind::kLossless, kRotate90, nullptr},
-    {"vor_RotateRight", "vor_RotateRight as Picture", MethodKind::kLossless, kRotate90,
-     "vor_Rotate90"},
-    {"vor_Rotate180", "vor_Rotate180 as Picture", MethodKind::kLossless, kRotate180, nullptr},
-    {"vor_Rotate270", "vor_Rotate270 as Picture", MethodKind::kLossless, kRotate270, nullptr},
-    {"vor_RotateLeft", "vor_RotateLeft as Picture", MethodKind::kLossless, kRotate270,
-     "vor_Rotate270"},
-    {"vor_Rotate",
-     "vor_Rotate( Angle as Double, rCx as Double, rCy as Double, spL as Integer, spT as Integer, "
-     "dpW as Integer, dpH as Integer, Bgc as Color ) as Picture",
-     MethodKind::kRotate, 0, nullptr},
-    {"vor_QTRotate",
-     "vor_QTRotate( Angle as Double, rCx as Double, rCy as Double, spL as Integer, spT as Integer, "
-     "dpW as Integer, dpH as Integer, Bgc as Color ) as Picture",
-     MethodKind::kRotate, 0, nullptr},
-    {"vor_Transpose", "vor_Transpose as Picture", MethodKind::kLossless, kTranspose, nullptr},
-    {"vor_Transverse", "vor_Transverse as Picture", MethodKind::kLossless, kTransverse, nullptr},
-    {"vor_RotateFit", "vor_RotateFit( Angle as Double, Bgc as Color ) as Picture",
-     MethodKind::kRotateFit, 0, nullptr},
-};
-constexpr size_t kPictureMethodCount = std::size(kPictureMethods);
-
-// A row's name in the tests' output.
-inline void PrintTo(const MethodCase& c, std::ostream* out) { *out << c.method; }
+inline const std::vector<MethodRow> kPictureMethods = [] {
+  using namespace method_list;
+  const char* const kRotateDeclaration =
+      "vor_Rotate( Angle as Double, rCx as Double, rCy as Double, spL as Integer, spT as Integer, "
+      "dpW as Integer, dpH as Integer, Bgc as Color ) as Picture";
+  const char* const kQTRotateDeclaration =
+      "vor_QTRotate( Angle as Double, rCx as Double, rCy as Double, spL as Integer, spT as "
+      "Integer, dpW as Integer, dpH as Integer, Bgc as Color ) as Picture";
+  return std::vector<MethodRow>{
+      {"vor_FlipH", "vor_FlipH as Picture", nullptr, kNoArguments, Lossless<kFlipHorizontal>,
+       "mirrored left to right", false},
+      {"vor_FlipV", "vor_FlipV as Picture", nullptr, kNoArguments, Lossless<kFlipVertical>,
+       "mirrored top to bottom", false},
+      {"vor_Rotate90", "vor_Rotate90 as Picture", nullptr, kNoArguments, Lossless<kRotate90>,
+       "quarter turn clockwise", false},
+      {"vor_RotateRight", "vor_RotateRight as Picture", "vor_Rotate90", kNoArguments,
+       Lossless<kRotate90>, "quarter turn clockwise, the same as vor_Rotate90", false},
+      {"vor_Rotate180", "vor_Rotate180 as Picture", nullptr, kNoArguments, Lossless<kRotate180>,
+       "half turn", false},
+      {"vor_Rotate270", "vor_Rotate270 as Picture", nullptr, kNoArguments, Lossless<kRotate270>,
+       "quarter turn counter-clockwise", false},
+      {"vor_RotateLeft", "vor_RotateLeft as Picture", "vor_Rotate270", kNoArguments,
+       Lossless<kRotate270>, "quarter turn counter-clockwise, the same as vor_Rotate270", false},
+      {"vor_Rotate", kRotateDeclaration, nullptr, kRotateCases, Rotate, kTurnWords, true},
+      {"vor_QTRotate", kQTRotateDeclaration, nullptr, kRotateCases, Rotate,
+       "30 degrees clockwise about the middle, nothing cut off, the same as vor_Rotate", true},
+      {"vor_Transpose", "vor_Transpose as Picture", nullptr, kNoArguments, Lossless<kTranspose>,
+       "mirrored across the top-left to bottom-right diagonal", false},
+      {"vor_Transverse", "vor_Transverse as Picture", nullptr, kNoArguments, Lossless<kTransverse>,
+       "mirrored across the top-right to bottom-left diagonal", false},
+      {"vor_RotateFit",
+       "vor_RotateFit( Angle as Double, Bgc as Color ) as Picture",
+       nullptr,
+       {
+           {"30 on white", {Real(30), Colour(0xFFFFFF)}},
+           {"-45, the colour's top byte set", {Real(-45), Colour(0xFF204060)}},
+           {"0: the picture in a frame", {Real(0), Colour(0x00336699)}},
+           {"1e10", {Real(1e10), Colour(0x7F123456)}},
+           {"NaN: background only", {Real(kNaN), Colour(0xFF7F7F7F)}},
+           {"-inf: background only", {Real(-kInf), Colour(0x00102030)}},
+           {"1e308: times pi overflows", {Real(1e308), Colour(0xAA00FF00)}},
+       },
+       RotateFit,
+       "30 degrees clockwise about the middle, nothing cut off, the same as vor_Rotate",
+       true},
+  };
+}();
+const size_t kPictureMethodCount = kPictureMethods.size();
 
 // The one global method.
 constexpr char kErrorMethodDeclaration[] = "vor_GetImageTransError as Integer";
 
-// The rows of kPictureMethods of one kind, in order.
-inline std::vector<MethodCase> PictureMethodsWhere(MethodKind kind) {
-  std::vector<MethodCase> rows;
-  for (const MethodCase& c : kPictureMethods) {
-    if (c.kind == kind) rows.push_back(c);
-  }
-  return rows;
+// A row's case in the tests' output: "vor_X (what)".
+inline std::string CaseName(const MethodRow& row, const ArgCase& c) {
+  return *c.what ? std::string(row.method) + " (" + c.what + ")" : std::string(row.method);
 }
+
+// The parameter types `declaration` lists, in order.
+std::vector<ArgType> DeclaredTypes(const std::string& declaration);
+
+// Empty when every row is whole (a case for each, its arguments of its
+// declaration's types, demo words), else what the first faulty row lacks:
+// "the row of vor_X has no ...".
+std::string MethodListProblem();
 
 #endif

@@ -25,6 +25,17 @@ Picture24 PixelCoreRotate(const Picture24& picture, double angle, double rCx, do
   return result;
 }
 
+bool PixelCoreRotateInto(const Picture24& picture, double angle, double rCx, double rCy,
+                         int32_t spL, int32_t spT, int32_t dpW, int32_t dpH, uint32_t bgc,
+                         Picture24* made) {
+  DibHandle dest = RotateDib(DibFromPicture(picture), spL, spT, picture.width, picture.height, dpW,
+                             dpH, rCx, rCy, angle, bgc);
+  if (!dest) return false;
+  *made = PictureFromDib(dest, dpW, dpH);
+  GlobalFree(dest);
+  return true;
+}
+
 Picture24 PixelCoreRotateFit(const Picture24& picture, double angle, uint32_t bgc) {
   const RotateFit a = RotateFitArguments(angle, picture.width, picture.height);
   return PixelCoreRotate(picture, angle, a.rCx, a.rCy, a.spL, a.spT, a.dpW, a.dpH, bgc);

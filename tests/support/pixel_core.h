@@ -20,6 +20,11 @@ Picture24 PixelCoreOrtho(const Picture24& picture, TransformMode mode);
 Picture24 PixelCoreRotate(const Picture24& picture, double angle, double rCx, double rCy,
                           int32_t spL, int32_t spT, int32_t dpW, int32_t dpH, uint32_t bgc);
 
+// The same, false when RotateDib gives no block (a size it cannot make).
+bool PixelCoreRotateInto(const Picture24& picture, double angle, double rCx, double rCy,
+                         int32_t spL, int32_t spT, int32_t dpW, int32_t dpH, uint32_t bgc,
+                         Picture24* made);
+
 // The picture vor_RotateFit makes of `picture`: RotateDib with
 // RotateFitArguments' arguments for its size.
 Picture24 PixelCoreRotateFit(const Picture24& picture, double angle, uint32_t bgc);

@@ -36,6 +36,23 @@ int32_t PluginTest::Error() {
   return static_cast<int32_t>(Call("vor_GetImageTransError", nullptr));
 }
 
+Outcome PluginTest::CallCase(const MethodRow& row, const ArgCase& c, HostPicture self) {
+  HostPicture result = CallPicture(row.method, self, ArgWords(c.args));
+  Outcome got = result ? Made(PictureOf(*HostPictureImage(result))) : Nil(0);
+  got.error = Error();
+  HostPictureFree(result);
+  return got;
+}
+
+void ExpectOutcome(const Outcome& got, const Outcome& expected) {
+  EXPECT_EQ(got.nil, expected.nil) << (expected.nil ? "nil expected" : "a picture expected");
+  EXPECT_EQ(got.error, expected.error) << "the error value";
+  if (got.nil || expected.nil) return;
+  EXPECT_EQ(got.picture.width, expected.picture.width);
+  EXPECT_EQ(got.picture.height, expected.picture.height);
+  EXPECT_EQ(got.picture.pixels, expected.picture.pixels) << "pixels";
+}
+
 namespace {
 
 void PushDouble(double value, std::vector<uint32_t>* words) {
@@ -63,26 +80,16 @@ std::vector<uint32_t> RotateFitWords(double angle, uint32_t bgc) {
   return words;
 }
 
-std::vector<uint32_t> MethodWords(const MethodCase& c, const TurnArguments& turn) {
-  switch (c.kind) {
-    case MethodKind::kLossless: return {};
-    case MethodKind::kRotate:
-      return RotateWords(turn.angle, turn.rCx, turn.rCy, turn.spL, turn.spT, turn.dpW, turn.dpH,
-                         turn.bgc);
-    case MethodKind::kRotateFit: return RotateFitWords(turn.angle, turn.bgc);
+std::vector<uint32_t> ArgWords(const std::vector<Arg>& args) {
+  std::vector<uint32_t> words;
+  for (const Arg& a : args) {
+    if (a.type == ArgType::kDouble) {
+      PushDouble(a.value, &words);
+    } else if (a.type == ArgType::kInteger) {
+      words.push_back(static_cast<uint32_t>(WholeOf(a)));
+    } else {
+      words.push_back(ColourOf(a));
+    }
   }
-  return {};
+  return words;
 }
-
-Picture24 MethodExpected(const MethodCase& c, const Picture24& picture, const TurnArguments& turn) {
-  switch (c.kind) {
-    case MethodKind::kLossless: return PixelCoreOrtho(picture, c.mode);
-    case MethodKind::kRotate:
-      return PixelCoreRotate(picture, turn.angle, turn.rCx, turn.rCy, turn.spL, turn.spT, turn.dpW,
-                             turn.dpH, turn.bgc);
-    case MethodKind::kRotateFit: return PixelCoreRotateFit(picture, turn.angle, turn.bgc);
-  }
-  return {};
-}
-
-int32_t MethodNilError(const MethodCase& c) { return c.kind == MethodKind::kLossless ? -108 : -50; }

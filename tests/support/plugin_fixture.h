@@ -19,6 +19,7 @@ class PluginTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+ public:
   // Calls a method by name with argument words (after the picture, for a
   // Picture method); the result word.
   uint32_t Call(const char* name, HostPicture self, const std::vector<uint32_t>& words = {});
@@ -26,7 +27,11 @@ class PluginTest : public ::testing::Test {
                           const std::vector<uint32_t>& words = {});
   // vor_GetImageTransError as the host reads it: a signed 32-bit Integer.
   int32_t Error();
+  // One case of a row through the DLL on `self` (null: a nil picture):
+  // the picture it gave, or nil, with the error value after it.
+  Outcome CallCase(const MethodRow& row, const ArgCase& c, HostPicture self);
 
+ protected:
   HostPlugin plugin_;
 };
 
@@ -37,20 +42,11 @@ std::vector<uint32_t> RotateWords(double angle, double rCx, double rCy, int32_t 
 // The argument words of vor_RotateFit: Angle (two words), Bgc.
 std::vector<uint32_t> RotateFitWords(double angle, uint32_t bgc);
 
-// One turn, from which a test gives every method of the list its
-// arguments: all of them for vor_Rotate's kind, Angle and Bgc for
-// vor_RotateFit's, none for a lossless method.
-struct TurnArguments {
-  double angle, rCx, rCy;
-  int32_t spL, spT, dpW, dpH;
-  uint32_t bgc;
-};
-// The words `c`'s method takes after the picture.
-std::vector<uint32_t> MethodWords(const MethodCase& c, const TurnArguments& turn);
-// What the pixel core makes of `picture` by `c`'s method with those words.
-Picture24 MethodExpected(const MethodCase& c, const Picture24& picture, const TurnArguments& turn);
-// The error value `c`'s method leaves for a nil picture: -108 for the
-// lossless methods, -50 for the rotations.
-int32_t MethodNilError(const MethodCase& c);
+// The words of a case's arguments after the picture: a Double two words,
+// an Integer or a Color one.
+std::vector<uint32_t> ArgWords(const std::vector<Arg>& args);
+
+// Adds a failure for each way `got` differs from `expected`.
+void ExpectOutcome(const Outcome& got, const Outcome& expected);
 
 #endif

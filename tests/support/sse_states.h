@@ -34,4 +34,28 @@ inline constexpr SseState kSseStates[] = {
 
 inline void PrintTo(const SseState& s, std::ostream* out) { *out << s.what; }
 
+inline uint16_t X87ControlWord() {
+  uint16_t word;
+  __asm__ __volatile__("fnstcw %0" : "=m"(word) : : "memory");
+  return word;
+}
+
+inline void X87SetControlWord(uint16_t word) {
+  __asm__ __volatile__("fldcw %0" : : "m"(word) : "memory");
+}
+
+constexpr uint16_t kX87Default = 0x037F;  // 64-bit precision, nearest, all masked
+
+// x87 control words a host may leave, every exception masked.
+struct X87Word {
+  const char* what;
+  uint16_t word;
+};
+inline constexpr X87Word kX87Words[] = {
+    {"x87 0x027F: 53-bit precision", 0x027F},
+    {"x87 0x007F: 24-bit precision", 0x007F},
+    {"x87 0x0F7F: round toward zero", 0x0F7F},
+    {"x87 0x077F: round down", 0x077F},
+};
+
 #endif

@@ -97,7 +97,7 @@ int32_t PtRotate(double Angle, double rCx, double rCy, int32_t spL, int32_t spT,
                  int32_t dpH, uint32_t Bgc) {
   ResultRelease();
   if (!gPicture.rows) {
-    gImageTransError = kTransNilPicture;
+    gImageTransError = kTransBadArgument;
     return 0;
   }
   DibHandle source = WorkingBlock();
