@@ -130,6 +130,7 @@ const DemoMethod kDemoMethods[] = {
     {"vor_Rotate", "", kAboutTheMiddle, true},
     {"vor_QTRotate", "", kAboutTheMiddle, true},
     {"vor_RotateFit", "", kAboutTheMiddle, true},
+    {"vor_Orient", "Tag=6", nullptr, false},  // a photograph taken upright, stored on its side
 };
 
 const DemoMethod* DemoMethodOf(const HostMethod& method) {

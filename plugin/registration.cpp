@@ -28,6 +28,8 @@ const MethodRecord gPictureMethods[] = {
     {reinterpret_cast<const void*>(&vor_Transverse), nullptr, "vor_Transverse as Picture"},
     {reinterpret_cast<const void*>(&vor_RotateFit), nullptr,
      "vor_RotateFit( Angle as Double, Bgc as Color ) as Picture"},
+    {reinterpret_cast<const void*>(&vor_Orient), nullptr,
+     "vor_Orient( Tag as Integer ) as Picture"},
 };
 
 const ClassExtensionRecord gPictureExtension = {

@@ -105,4 +105,25 @@ HostPicture PT_HOSTCALL vor_RotateFit(HostPicture picture, double Angle, uint32_
   return RotatePicture(picture, Angle, Bgc, nullptr);
 }
 
+HostPicture PT_HOSTCALL vor_Orient(HostPicture picture, int32_t Tag) {
+  // The transform that sets each tag from 2 to 8 upright.
+  static const TransformMode kUpright[] = {kFlipHorizontal, kRotate180,  kFlipVertical, kTranspose,
+                                           kRotate90,       kTransverse, kRotate270};
+  if (Tag < 1 || Tag > 8) {
+    gImageTransError = kTransBadArgument;
+    return nullptr;
+  }
+  if (Tag > 1) return LosslessPicture(picture, kUpright[Tag - 2]);
+  // Upright already: the working block itself is the new picture.
+  PictureDescription description;
+  std::memset(&description, 0, sizeof description);
+  DibHandle working = PictureToDib(picture, &description);
+  if (!working) {
+    gImageTransError = kTransFailed;
+    return nullptr;
+  }
+  gImageTransError = kTransOK;
+  return DibToPicture(working, 1);
+}
+
 }  // extern "C"

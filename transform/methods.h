@@ -7,13 +7,16 @@
 // in gImageTransError:
 //
 //   outcome                                mirrors, turns,  rotations
-//                                          diagonals
+//                                          diagonals,
+//                                          vor_Orient
 //   success                                picture, 0       picture, 0
+//   an orientation tag outside 1..8        nil, -50         -
 //   nil picture                            nil, -108        nil, -50
 //   no working block                       nil, -108        nil, -108
 //   destination block not made             nil, -108        nil, -108
 //   host builds no picture from the block  nil, 0           nil, 0
 //
+// A refused argument is decided before the picture is read.
 // After a method returns the plug-in holds no block and no lock.  Every
 // method is cdecl, as the host calls it.  Windows only.
 #ifndef PT_METHODS_H
@@ -60,6 +63,10 @@ HostPicture PT_HOSTCALL vor_Transverse(HostPicture picture);
 // that holds all of it: vor_Rotate with RotateFitArguments' arguments for
 // the picture's size, with its outcomes.
 HostPicture PT_HOSTCALL vor_RotateFit(HostPicture picture, double Angle, uint32_t Bgc);
+// Sets a photograph upright from its orientation tag (Exif's Orientation):
+// 1 a copy, 2 vor_FlipH, 3 vor_Rotate180, 4 vor_FlipV, 5 vor_Transpose,
+// 6 vor_Rotate90, 7 vor_Transverse, 8 vor_Rotate270.
+HostPicture PT_HOSTCALL vor_Orient(HostPicture picture, int32_t Tag);
 }
 
 #endif

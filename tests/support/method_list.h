@@ -194,6 +194,27 @@ inline const std::vector<MethodRow> kPictureMethods = [] {
        RotateFit,
        "30 degrees clockwise about the middle, nothing cut off, the same as vor_Rotate",
        true},
+      {"vor_Orient",
+       "vor_Orient( Tag as Integer ) as Picture",
+       nullptr,
+       {
+           {"6", {Whole(6)}},
+           {"1: a copy", {Whole(1)}},
+           {"2", {Whole(2)}},
+           {"3", {Whole(3)}},
+           {"4", {Whole(4)}},
+           {"5", {Whole(5)}},
+           {"7", {Whole(7)}},
+           {"8", {Whole(8)}},
+           {"0: no tag is 0", {Whole(0)}},
+           {"9", {Whole(9)}},
+           {"-1", {Whole(-1)}},
+           {"2^31 - 1", {Whole(std::numeric_limits<int32_t>::max())}},
+           {"-2^31", {Whole(std::numeric_limits<int32_t>::min())}},
+       },
+       Orient,
+       "quarter turn clockwise, the same as vor_Rotate90",
+       false},
   };
 }();
 const size_t kPictureMethodCount = kPictureMethods.size();
