@@ -2,8 +2,10 @@
 // sizes that must be refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dibutil.h"
@@ -154,6 +156,11 @@ TEST(DibBlock, RefusesSizesThatDoNotFitAndNegativeOnes) {
   } kRefused[] = {
       {"negative width", -1, 5, 24},
       {"negative height", 5, -1, 24},
+      // A side of 0 beside a negative one: the size check alone would let
+      // these through as a header of 40 bytes.
+      {"zero width, negative height", 0, -1, 24},
+      {"negative width, zero height", -1, 0, 24},
+      {"zero width, INT_MIN height", 0, INT_MIN, 8},
       {"INT_MIN height", 1, INT_MIN, 24},
       {"row bits past 32 bits", INT_MAX, 1, 24},
       {"stride x height past 32 bits", 65536, 65536, 24},
@@ -162,20 +169,22 @@ TEST(DibBlock, RefusesSizesThatDoNotFitAndNegativeOnes) {
   };
   MemCheck before = MemCheckRead();
   for (auto c : kRefused) {
-    EXPECT_EQ(DibCreate(c.width, c.height, c.bits), nullptr) << c.what;
+    DibHandle dib = DibCreate(c.width, c.height, c.bits);
+    EXPECT_EQ(dib, nullptr) << c.what << ": a block of " << GlobalSize(dib) << " bytes";
+    if (dib) GlobalFree(dib);
   }
-  EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks);
+  EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks) << "a refused size left a block";
 }
 
 TEST(DibBlock, FailedAllocationGivesNullAndNoBlock) {
   MemCheck before = MemCheckRead();
   MemCheckFailAt(1);
-  EXPECT_EQ(DibCreate(4, 4, 24), nullptr);
-  EXPECT_EQ(MemCheckFailedCalls(), 1);
+  EXPECT_EQ(DibCreate(4, 4, 24), nullptr) << "a block although its allocation failed";
+  EXPECT_EQ(MemCheckFailedCalls(), 1) << "the allocation was not the one made to fail";
   MemCheckFailAt(0);
   MemCheck after = MemCheckRead();
-  EXPECT_EQ(after.liveBlocks, before.liveBlocks);
-  EXPECT_EQ(after.liveLocks, before.liveLocks);
+  EXPECT_EQ(after.liveBlocks, before.liveBlocks) << "a block left";
+  EXPECT_EQ(after.liveLocks, before.liveLocks) << "a lock left taken";
 }
 
 TEST(DibBlock, LockPixelsRefusesABlockTooSmallForItsSize) {
@@ -197,6 +206,51 @@ TEST(DibBlock, LockPixelsRefusesABlockTooSmallForItsSize) {
   EXPECT_EQ(DibLockPixels24(dib, 5, 2), nullptr);
   EXPECT_EQ(MemCheckRead().liveLocks, before.liveLocks) << "every refusal unlocks";
   GlobalFree(dib);
+}
+
+// The failure modes the fault tests arm: call n from now fails, once or
+// from then on (GlobalReAlloc counting as an allocation as GlobalAlloc
+// does), until failure is turned off.  Each row makes the same calls, a
+// GlobalAlloc then a GlobalReAlloc, three times over: 'F' where the call
+// must fail, '.' where it must give its block.
+TEST(GlobalMemory, FailureModesFailTheCallsTheySay) {
+  const struct {
+    const char* what;
+    long n;
+    bool persistent;
+    const char* calls;
+  } kModes[] = {
+      {"the first call, once", 1, false, "F....."},  {"the fourth call, once", 4, false, "...F.."},
+      {"from the first call on", 1, true, "FFFFFF"}, {"from the second call on", 2, true, ".FFFFF"},
+      {"from the fifth call on", 5, true, "....FF"}, {"off", 0, true, "......"},
+  };
+  for (const auto& mode : kModes) {
+    HGLOBAL grown = GlobalAlloc(GMEM_MOVEABLE, 8);
+    ASSERT_NE(grown, nullptr) << mode.what << ": the block to grow";
+    const MemCheck before = MemCheckRead();
+    MemCheckFailAt(mode.n, mode.persistent);
+    std::string calls;
+    std::vector<HGLOBAL> made;
+    for (SIZE_T round = 1; round <= 3; ++round) {
+      HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 16);
+      calls += block ? '.' : 'F';
+      if (block) made.push_back(block);
+      HGLOBAL moved = GlobalReAlloc(grown, 8 + 8 * round, GMEM_MOVEABLE);
+      calls += moved ? '.' : 'F';
+      if (moved) grown = moved;
+    }
+    const long failed = MemCheckFailedCalls();
+    MemCheckFailAt(0);
+    HGLOBAL after = GlobalAlloc(GMEM_MOVEABLE, 16);
+    EXPECT_EQ(calls, mode.calls) << mode.what << ": the calls that failed ('F')";
+    EXPECT_EQ(failed, long(std::count(calls.begin(), calls.end(), 'F')))
+        << mode.what << ": the failures counted";
+    EXPECT_NE(after, nullptr) << mode.what << ": an allocation failed after failure was turned off";
+    if (after) GlobalFree(after);
+    for (HGLOBAL block : made) GlobalFree(block);
+    GlobalFree(grown);
+    EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks - 1) << mode.what << ": a block left";
+  }
 }
 
 // GMEM_ZEROINIT blocks are zero whether their memory is fresh from the
