@@ -114,23 +114,25 @@ bool ArgumentsFor(const HostMethod& method, const std::vector<KnownArgument>& kn
 // What the demo knows of a method beyond the rule above: values of its own
 // for parameters the rotation has no name for ("Name=value", comma
 // between), what its result is when that is not a lossless result the
-// demo can see for itself, and whether the result has a turn centre (the
-// middle of the new picture), which the guide's picture marks.  A method
-// not listed takes the rule's values and is named by what the demo sees.
+// demo can see for itself, and where the centre of its turn lies in the
+// new picture, which the guide's picture marks: nowhere (null), "middle",
+// or the values of two of its parameters ("X Y", pixels from the top
+// left).  A method not listed takes the rule's values and is named by what
+// the demo sees.
 struct DemoMethod {
   const char* method;
   const char* arguments;
   const char* what;
-  bool turnCentre;
+  const char* centre;
 };
 
 const char kAboutTheMiddle[] = " degrees clockwise about the middle, nothing cut off";
 
 const DemoMethod kDemoMethods[] = {
-    {"vor_Rotate", "", kAboutTheMiddle, true},
-    {"vor_QTRotate", "", kAboutTheMiddle, true},
-    {"vor_RotateFit", "", kAboutTheMiddle, true},
-    {"vor_Orient", "Tag=6", nullptr, false},  // a photograph taken upright, stored on its side
+    {"vor_Rotate", "", kAboutTheMiddle, "middle"},
+    {"vor_QTRotate", "", kAboutTheMiddle, "middle"},
+    {"vor_RotateFit", "", kAboutTheMiddle, "middle"},
+    {"vor_Orient", "Tag=6", nullptr, nullptr},  // a photograph taken upright, stored on its side
 };
 
 const DemoMethod* DemoMethodOf(const HostMethod& method) {
@@ -155,6 +157,25 @@ std::vector<KnownArgument> ArgumentsKnownFor(const DemoMethod* demo,
   }
   all.insert(all.end(), known.begin(), known.end());
   return all;
+}
+
+// The centre of the method's turn in `image` as "x y", or empty.
+std::string CentreOf(const DemoMethod* demo, const HostMethod& method,
+                     const std::vector<std::string>& arguments, const PixelImage& image) {
+  if (!demo || !demo->centre) return "";
+  if (std::strcmp(demo->centre, "middle") == 0) {
+    return FormatDouble((image.width - 1) / 2.0) + " " + FormatDouble((image.height - 1) / 2.0);
+  }
+  std::stringstream names(demo->centre);
+  std::string centre;
+  for (std::string name; names >> name;) {
+    for (size_t i = 0; i < method.parameters.size() && i < arguments.size(); ++i) {
+      if (_stricmp(method.parameters[i].name.c_str(), name.c_str()) == 0) {
+        centre += (centre.empty() ? "" : " ") + arguments[i];
+      }
+    }
+  }
+  return centre;
 }
 
 struct DemoResult {
@@ -294,12 +315,8 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
         << "; vor_GetImageTransError " << code << "\n";
     char name[64];
     std::snprintf(name, sizeof name, "%02d-%s", int(results.size() + 1), method.name.c_str());
-    std::string centre;
-    if (demo && demo->turnCentre) {
-      centre =
-          FormatDouble((image->width - 1) / 2.0) + " " + FormatDouble((image->height - 1) / 2.0);
-    }
-    write(name, *image, method.name + "\t" + line.str() + "\t" + centre);
+    write(name, *image,
+          method.name + "\t" + line.str() + "\t" + CentreOf(demo, method, arguments, *image));
     results.push_back({method.name, *image});
     HostPictureFree(result);
   }
