@@ -8,6 +8,10 @@
 #   3. docs/guide/explorer.png and its record docs/guide/explorer.png.inputs,
 #      the page as it opens in headless Chromium, so with step 1's data
 #      (scripts/explorer_shot.sh).
+# A file whose inputs did not change is left alone: each step replaces a
+# file only when the bytes it made differ, and the screenshot is taken only
+# when the record made now differs from the committed one; so a second run
+# changes nothing.
 # Run it after changing the pixel core, the plug-in, the sample picture, the
 # guide's picture tables or recipes, or the explorer page, and commit what
 # it changed: the test command fails while any of these files is stale

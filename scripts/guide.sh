@@ -11,11 +11,13 @@
 # centres).  The rotations' arguments for the other pictures are read from
 # docs/guide.md itself (its picture tables, and its recipes run for the rows
 # of its recipe examples), by guide_calls.  The same calls give the same
-# bytes, so the test command makes them again into DIR and compares.
+# bytes, so the test command makes them again into DIR and compares.  Each
+# picture is made in out/guide first and copied into DIR (docs/guide) only
+# when its bytes differ, so an unchanged picture is left alone.
 #   bash scripts/guide.sh [DIR]
 set -euo pipefail
 PT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-pictures=$(realpath -m -- "${1:-$PT_ROOT/docs/guide}")
+destination=$(realpath -m -- "${1:-$PT_ROOT/docs/guide}")
 cd "$PT_ROOT"
 bash scripts/setup.sh
 . scripts/wine_env.sh
@@ -25,7 +27,8 @@ pt_build win32
 dll=build/win32/plugin/PictureTransforms.dll
 pthost=build/win32/host/pthost.exe
 work="$PT_ROOT/out/guide"
-rm -rf "$work"; mkdir -p "$work" "$pictures"
+pictures="$work/pictures"
+rm -rf "$work"; mkdir -p "$work" "$pictures" "$destination"
 trap pt_wine_stop EXIT
 pt_wine_start
 
@@ -175,6 +178,15 @@ for group in "${groups[@]}"; do
   count=$(( ${#montage_args[@]} / 3 ))
   montage "${montage_options[@]}" "${montage_args[@]}" -tile "$(( count < 5 ? count : 5 ))x" \
     "${png_options[@]}" "$pictures/$group.png"
-  echo "written: docs/guide/$group.png"
 done
-echo "written: docs/guide/sample.png and one before/after picture per method"
+
+echo "== into $destination"
+written=0
+for made in "$pictures"/*.png; do
+  if ! cmp -s "$made" "$destination/${made##*/}"; then
+    cp "$made" "$destination/"
+    echo "written: ${made##*/}"
+    written=$((written + 1))
+  fi
+done
+echo "$written of $(find "$pictures" -name '*.png' | wc -l) pictures written; the others unchanged"

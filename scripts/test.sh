@@ -6,7 +6,8 @@
 #   rotation's libFuzzer target (scripts/fuzz.sh), the Win32 build under
 #   Wine against the real kernel32, GDI and USER (with the methods on real
 #   16- and 8-bit X screens under Xvfb), the committed generated files
-#   against what they are made from now (those of scripts/generate.sh), a
+#   against what they are made from now (those of scripts/generate.sh), and
+#   that check itself against every kind of stale file, a
 #   second build of the DLL in another folder, the release zip as a user
 #   gets it, and the rotation explorer (its WebAssembly module under Node,
 #   its page in headless Chromium).
@@ -62,6 +63,8 @@ ctest --test-dir build/win32 -j "$(nproc)" --timeout 120 --output-on-failure
 python3 tools/bench_report.py check build/win32/bench/method_bench_smoke.json
 echo "== generated files: the explorer's data and the guide's pictures against their sources"
 bash tests/scripts/generated_files.sh
+echo "== the generated-file check itself: each kind of stale file in a scratch copy"
+bash tests/scripts/generated_files_test.sh
 pt_wine_start  # the guide's pictures are made by a script that stops the server when done
 echo "== the shipped DLL built again in another folder: the same bytes"
 bash tests/scripts/reproducible_dll.sh
