@@ -1,16 +1,17 @@
 #include "method_list.h"
 
 #include <cstring>
-#include <regex>
 
 std::vector<ArgType> DeclaredTypes(const std::string& declaration) {
+  // "( Name as Type, Name as Type ) as Picture": each " as " inside the
+  // brackets is followed by a type.
   std::vector<ArgType> types;
   const size_t open = declaration.find('(');
-  if (open == std::string::npos) return types;
-  const std::string list = declaration.substr(open, declaration.find(')') - open);
-  const std::regex parameter(R"(\w+ as (\w+))");
-  for (std::sregex_iterator it(list.begin(), list.end(), parameter), end; it != end; ++it) {
-    const std::string type = (*it)[1];
+  const size_t close = declaration.find(')');
+  if (open == std::string::npos || close == std::string::npos) return types;
+  const std::string list = declaration.substr(open, close - open);
+  for (size_t at = list.find(" as "); at != std::string::npos; at = list.find(" as ", at + 1)) {
+    const std::string type = list.substr(at + 4, list.find_first_of(" ,)", at + 4) - at - 4);
     types.push_back(type == "Double"    ? ArgType::kDouble
                     : type == "Integer" ? ArgType::kInteger
                                         : ArgType::kColor);
