@@ -304,8 +304,8 @@ StandInScreen StandInScreenCreate(uint16_t bits) {
   info.table[1] = RGBQUAD{0xFF, 0xFF, 0xFF, 0};
   StandInScreen screen;
   void* rows = nullptr;
-  screen.section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info),
-                                    DIB_RGB_COLORS, &rows, nullptr, 0);
+  screen.section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                    &rows, nullptr, 0);
   screen.dc = CreateCompatibleDC(nullptr);
   if (screen.section && screen.dc) screen.replaced = SelectObject(screen.dc, screen.section);
   GdiCheckSubstituteScreen(screen.dc);
@@ -465,8 +465,7 @@ TEST_F(BridgeTest, EveryFailurePointGivesNullOrThePictureAndLeavesNothing) {
           GdiCheckFailAt(sweep.function, n);
         }
         DibHandle dib = PictureToDib(source, &description);
-        long injected =
-            sweep.source == kFromMemory ? MemCheckFailedCalls() : GdiCheckFailedCalls();
+        long injected = sweep.source == kFromMemory ? MemCheckFailedCalls() : GdiCheckFailedCalls();
         MemCheckFailAt(0);
         GdiCheckClearFaults();
         ExpectOneLockClosed(what);
