@@ -59,7 +59,8 @@ HBITMAP Surface24Create(HDC screen, int32_t width, int32_t height) {
 // The surface the host draws on, chosen from the screen's depth before
 // anything is drawn.  Above 8 bits a pixel the screen's own format reads
 // back as 24 bits; at 8 bits or fewer it would read back as palette
-// indices, so the host draws on a 24-bit surface instead.
+// indices, so the host draws on a 24-bit surface instead.  A failed query
+// counts as 0 bits: the 24-bit surface keeps every colour on any screen.
 HBITMAP SurfaceCreate(HDC screen, int32_t width, int32_t height) {
   if (ScreenBitsPerPixel(screen) > 8) return ScreenSurfaceCreate(width, height);
   return Surface24Create(screen, width, height);
