@@ -24,13 +24,46 @@ bool DibIsWorkingBlock(DibHandle dib, int32_t width, int32_t height) {
   return true;
 }
 
+// Bits a pixel of the screen's own format: planes x bits per pixel, as a
+// bitmap of that format counts them.
+int ScreenBitsPerPixel(HDC screen) {
+  return GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
+}
+
 // A black width x height bitmap in the screen's format, or null.
-HBITMAP SurfaceCreate(int32_t width, int32_t height) {
+HBITMAP ScreenSurfaceCreate(int32_t width, int32_t height) {
   DibHandle blank = DibCreate(width, height, 24);
   if (!blank) return nullptr;
   HBITMAP surface = DibToBitmap(blank, nullptr);
   GlobalFree(blank);
   return surface;
+}
+
+// A black width x height 24-bit DIB section (its rows start zeroed), or
+// null.  Selected into a memory context it makes that context's compatible
+// bitmaps 24-bit DIB sections too, so the copy of the drawing reads back as
+// 24 bits whatever the screen holds.
+HBITMAP Surface24Create(HDC screen, int32_t width, int32_t height) {
+  BITMAPINFO info;
+  std::memset(&info, 0, sizeof info);
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* rows = nullptr;
+  return CreateDIBSection(screen, &info, DIB_RGB_COLORS, &rows, nullptr, 0);
+}
+
+// The surface the host draws on, chosen from the screen's depth before
+// anything is drawn.  Above 8 bits a pixel the screen's own format reads
+// back as 24 bits; at 8 bits or fewer it would read back as palette
+// indices, so the host draws on a 24-bit surface instead.  A failed query
+// counts as 0 bits: the 24-bit surface keeps every colour on any screen.
+HBITMAP SurfaceCreate(HDC screen, int32_t width, int32_t height) {
+  if (ScreenBitsPerPixel(screen) > 8) return ScreenSurfaceCreate(width, height);
+  return Surface24Create(screen, width, height);
 }
 
 // The drawing and the copy, with the screen context taken: makes the
@@ -43,7 +76,7 @@ DibHandle PictureDraw(HDC screen, HostPicture picture, int32_t width, int32_t he
   SetRect(&rect, 0, 0, width, height);
 
   HDC memory = CreateCompatibleDC(screen);
-  HBITMAP surface = SurfaceCreate(width, height);
+  HBITMAP surface = SurfaceCreate(screen, width, height);
   DibHandle dib = nullptr;
   if (memory && surface) {
     HGDIOBJ replaced = SelectObject(memory, surface);
@@ -86,8 +119,9 @@ DibHandle PictureToDib(HostPicture picture, PictureDescription* description) {
       ReleaseDC(nullptr, screen);
     }
   }
-  // On a screen of 8 bits per pixel or fewer the copy has a colour table
-  // and narrower rows; the transforms must not be given it.
+  // A copy of another depth (a platform whose compatible bitmaps do not
+  // follow the surface) has a colour table or other rows; the transforms
+  // must not be given it.
   if (dib && !DibIsWorkingBlock(dib, width, height)) {
     GlobalFree(dib);
     dib = nullptr;

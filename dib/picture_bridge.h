@@ -1,9 +1,12 @@
 // The picture bridge: host pictures to working DIB blocks and finished
 // blocks back to host pictures.
 //
-// A picture is never read directly: the host draws it into a memory device
-// context holding a black surface of the screen's format, and the drawing
-// is read back as a new 24-bit block.  A finished block goes to the host,
+// A picture is never read directly: the host draws it once into a memory
+// device context holding a black surface, and the drawing is read back as
+// a new 24-bit block.  The surface has the screen's format when the screen
+// keeps more than 8 bits a pixel, and is a 24-bit DIB section on a screen
+// of 8 bits or fewer (256 colours and below), whose own format would read
+// back as palette indices.  A finished block goes to the host,
 // which builds a new picture from it and keeps the block.  The host calls
 // are those of host_calls.h.  Windows only.
 #ifndef PT_PICTURE_BRIDGE_H
@@ -55,8 +58,8 @@ void HostSetRect(HostRect* rect, int32_t left, int32_t top, int32_t right, int32
 // closed.  Null also when the host offers no lockPictureDescription, when
 // the width or height is not 1 to 32767 (a HostRect cannot carry more),
 // when a device context, the surface or the copy cannot be made, and when
-// the screen's format gives a block that is not 24-bit (8 bits per pixel or
-// fewer).  Sets no error value; the caller reports the failure.
+// the copy does not read back as a 24-bit block.  Sets no error value; the
+// caller reports the failure.
 DibHandle PictureToDib(HostPicture picture, PictureDescription* description);
 
 // Hands an unlocked 24-bit block to the host, which builds a new picture

@@ -1,7 +1,8 @@
 // The picture bridge against the substitute host and the real GDI: the
 // host's records byte for byte, exact round trips, the host's lock balanced
-// and every GDI object and block given back on every path, the sizes and
-// screens that cannot give a 24-bit block, and the block handed to the host.
+// and every GDI object and block given back on every path, the sizes that
+// cannot give a 24-bit block, the surface each screen depth draws on, and
+// the block handed to the host.
 #include "picture_bridge.h"
 
 #include <gtest/gtest.h>
@@ -276,6 +277,49 @@ TEST_F(BridgeTest, WithoutADrawCallTheBlockIsBlack) {
   GlobalFree(dib);
 }
 
+// A memory DC holding a DIB section of `bits` bits a pixel stands in for
+// the screen (GdiCheckSubstituteScreen): GetDC(NULL) gives it and
+// GetDeviceCaps reports its depth.  Its colour table is a grey ramp with
+// white at index 1, within reach of 1 bit.
+struct StandInScreen {
+  HDC dc = nullptr;
+  HBITMAP section = nullptr;
+  HGDIOBJ replaced = nullptr;
+};
+
+StandInScreen StandInScreenCreate(uint16_t bits) {
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD table[256];
+  } info;
+  std::memset(&info, 0, sizeof info);
+  info.header.biSize = sizeof info.header;
+  info.header.biWidth = 16;
+  info.header.biHeight = 16;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = bits;
+  for (int i = 0; i < 256; ++i) {
+    info.table[i].rgbRed = info.table[i].rgbGreen = info.table[i].rgbBlue = uint8_t(i);
+  }
+  info.table[1] = RGBQUAD{0xFF, 0xFF, 0xFF, 0};
+  StandInScreen screen;
+  void* rows = nullptr;
+  screen.section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                    &rows, nullptr, 0);
+  screen.dc = CreateCompatibleDC(nullptr);
+  if (screen.section && screen.dc) screen.replaced = SelectObject(screen.dc, screen.section);
+  GdiCheckSubstituteScreen(screen.dc);
+  return screen;
+}
+
+void StandInScreenDelete(StandInScreen* screen) {
+  GdiCheckSubstituteScreen(nullptr);
+  if (screen->replaced) SelectObject(screen->dc, screen->replaced);
+  if (screen->dc) DeleteDC(screen->dc);
+  if (screen->section) DeleteObject(screen->section);
+  *screen = StandInScreen();
+}
+
 enum FaultSource { kFromMemory, kFromGdi };
 
 struct BridgeFault {
@@ -311,10 +355,7 @@ const BridgeFault kBridgeFaults[] = {
 
 void PrintTo(const BridgeFault& c, std::ostream* out) { *out << c.what; }
 
-class PictureToDibFaults : public BridgeTest, public ::testing::WithParamInterface<BridgeFault> {};
-
-TEST_P(PictureToDibFaults, GiveNullReleaseEverythingAndCloseTheLock) {
-  const BridgeFault& c = GetParam();
+void ExpectNullAndNothingLeft(const BridgeFault& c) {
   HostPicture source = HostPictureNew(ImageOf(RandomPicture(5, 3, 9)));
   PictureDescription description = {};
   Balance before = BalanceRead();
@@ -335,11 +376,61 @@ TEST_P(PictureToDibFaults, GiveNullReleaseEverythingAndCloseTheLock) {
   ExpectBalanced(before, c.what, 0);
 }
 
+class PictureToDibFaults : public BridgeTest, public ::testing::WithParamInterface<BridgeFault> {};
+
+TEST_P(PictureToDibFaults, GiveNullReleaseEverythingAndCloseTheLock) {
+  ExpectNullAndNothingLeft(GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, PictureToDibFaults, ::testing::ValuesIn(kBridgeFaults));
 
+// The same on a screen of 256 colours, where the host draws on a 24-bit DIB
+// section and no blank block or bitmap of the screen's format is made.
+const BridgeFault kBridgeFaultsOn8Bits[] = {
+    {"no screen context", kFromGdi, kGdiGetDC, 1, false},
+    {"no memory context", kFromGdi, kGdiCreateCompatibleDC, 1, false},
+    {"24-bit surface not made (CreateDIBSection)", kFromGdi, kGdiCreateDIBSection, 1, false},
+    {"surface not selected", kFromGdi, kGdiSelectObject, 1, false},
+    {"no memory context for the copy", kFromGdi, kGdiCreateCompatibleDC, 2, false},
+    {"copy bitmap not made (CreateCompatibleBitmap)", kFromGdi, kGdiCreateCompatibleBitmap, 1,
+     false},
+    {"copy bitmap not selected", kFromGdi, kGdiSelectObject, 2, false},
+    {"copy not measured (GetObjectA)", kFromGdi, kGdiGetObjectA, 1, false},
+    {"no screen context to read the copy", kFromGdi, kGdiGetDC, 2, false},
+    {"copy block not allocated: the first allocation", kFromMemory, kGdiFunctionCount, 1, false},
+    {"copy block not grown (GlobalReAlloc)", kFromMemory, kGdiFunctionCount, 2, false},
+    {"copy rows not read (second GetDIBits)", kFromGdi, kGdiGetDIBits, 2, false},
+    {"no allocation at all", kFromMemory, kGdiFunctionCount, 1, true},
+    {"no DIB section at all", kFromGdi, kGdiCreateDIBSection, 1, true},
+};
+
+class PictureToDibFaultsOn8Bits : public BridgeTest,
+                                  public ::testing::WithParamInterface<BridgeFault> {
+ protected:
+  void SetUp() override {
+    BridgeTest::SetUp();
+    screen_ = StandInScreenCreate(8);
+    ASSERT_NE(screen_.replaced, nullptr);
+  }
+  void TearDown() override {
+    StandInScreenDelete(&screen_);
+    BridgeTest::TearDown();
+  }
+  StandInScreen screen_;
+};
+
+TEST_P(PictureToDibFaultsOn8Bits, GiveNullReleaseEverythingAndCloseTheLock) {
+  ExpectNullAndNothingLeft(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureToDibFaultsOn8Bits,
+                         ::testing::ValuesIn(kBridgeFaultsOn8Bits));
+
 // Every acquiring call failed in turn, call 1, 2, ... until a run reaches
-// no fault: the result is either null or the exact picture, and the books
-// balance after each run.
+// no fault, on the real screen and on a screen of 256 colours: the result
+// is either null or the exact picture, and the books balance after each
+// run.  A failed GetDeviceCaps reads as 0 bits: the 24-bit surface, whose
+// picture is exact on any screen.
 TEST_F(BridgeTest, EveryFailurePointGivesNullOrThePictureAndLeavesNothing) {
   const struct {
     FaultSource source;
@@ -347,111 +438,108 @@ TEST_F(BridgeTest, EveryFailurePointGivesNullOrThePictureAndLeavesNothing) {
   } kSweeps[] = {{kFromMemory, kGdiFunctionCount},
                  {kFromGdi, kGdiGetDC},
                  {kFromGdi, kGdiCreateCompatibleDC},
+                 {kFromGdi, kGdiGetDeviceCaps},
                  {kFromGdi, kGdiCreateDIBitmap},
+                 {kFromGdi, kGdiCreateDIBSection},
                  {kFromGdi, kGdiCreateCompatibleBitmap},
                  {kFromGdi, kGdiGetObjectA},
                  {kFromGdi, kGdiGetDIBits}};
   Picture24 picture = RandomPicture(6, 2, 5);
-  for (auto sweep : kSweeps) {
-    for (long n = 1;; ++n) {
-      HostReset();
-      HostCallsSetResolver(&HostResolve);
-      HostPicture source = HostPictureNew(ImageOf(picture));
-      PictureDescription description = {};
-      std::string what =
-          std::string(sweep.source == kFromMemory ? "allocation"
-                                                  : GdiFunctionName(sweep.function)) +
-          " call " + std::to_string(n);
-      Balance before = BalanceRead();
-      if (sweep.source == kFromMemory) {
-        MemCheckFailAt(n);
-      } else {
-        GdiCheckFailAt(sweep.function, n);
+  for (uint16_t screenBits : {0, 8}) {
+    StandInScreen screen;
+    if (screenBits) screen = StandInScreenCreate(screenBits);
+    for (auto sweep : kSweeps) {
+      for (long n = 1;; ++n) {
+        HostReset();
+        HostCallsSetResolver(&HostResolve);
+        HostPicture source = HostPictureNew(ImageOf(picture));
+        PictureDescription description = {};
+        std::string what =
+            std::string(screenBits ? "8-bit screen, " : "real screen, ") +
+            (sweep.source == kFromMemory ? "allocation" : GdiFunctionName(sweep.function)) +
+            " call " + std::to_string(n);
+        Balance before = BalanceRead();
+        if (sweep.source == kFromMemory) {
+          MemCheckFailAt(n);
+        } else {
+          GdiCheckFailAt(sweep.function, n);
+        }
+        DibHandle dib = PictureToDib(source, &description);
+        long injected = sweep.source == kFromMemory ? MemCheckFailedCalls() : GdiCheckFailedCalls();
+        MemCheckFailAt(0);
+        GdiCheckClearFaults();
+        ExpectOneLockClosed(what);
+        ExpectBalanced(before, what, dib ? 1 : 0);
+        if (dib) {
+          EXPECT_EQ(PictureFromDib(dib, 6, 2).pixels, picture.pixels) << what;
+          GlobalFree(dib);
+        }
+        if (injected == 0) break;
+        ASSERT_LT(n, 20) << what << ": more calls than any path makes";
       }
-      DibHandle dib = PictureToDib(source, &description);
-      long injected = sweep.source == kFromMemory ? MemCheckFailedCalls() : GdiCheckFailedCalls();
-      MemCheckFailAt(0);
-      GdiCheckClearFaults();
-      ExpectOneLockClosed(what);
-      ExpectBalanced(before, what, dib ? 1 : 0);
-      if (dib) {
-        EXPECT_EQ(PictureFromDib(dib, 6, 2).pixels, picture.pixels) << what;
-        GlobalFree(dib);
-      }
-      if (injected == 0) break;
-      ASSERT_LT(n, 20) << what << ": more calls than any path makes";
     }
+    StandInScreenDelete(&screen);
   }
 }
 
-// A memory DC holding a DIB section stands in for the screen: a low-colour
-// screen gives a block with a colour table, which the transforms must not
-// be given.
+// Screens stood in for by a memory DC (StandInScreen): the depth, read
+// before anything is drawn, chooses the surface, and the host draws once.
+// Above 8 bits the surface is a bitmap of the screen's format, made from a
+// blank block; at 8 bits or fewer it is a 24-bit DIB section, which keeps
+// every colour whatever the screen shows.  Black and white survive every
+// depth exactly; other colours need 24 bits or more.
 struct ScreenCase {
   const char* what;
   uint16_t bits;
-  bool givesBlock;
+  bool drawnOn24BitSection;
+  bool everyColour;  // a picture of random colours comes back exactly
 };
 
 const ScreenCase kScreens[] = {
-    {"8 bits per pixel: null", 8, false},
-    {"4 bits per pixel: null", 4, false},
-    {"1 bit per pixel: null", 1, false},
-    {"16 bits per pixel: a 24-bit block", 16, true},
-    {"32 bits per pixel: a 24-bit block", 32, true},
+    {"8 bits per pixel: drawn on a 24-bit DIB section", 8, true, true},
+    {"4 bits per pixel: drawn on a 24-bit DIB section", 4, true, true},
+    {"1 bit per pixel: drawn on a 24-bit DIB section", 1, true, true},
+    {"16 bits per pixel: drawn on the screen's format", 16, false, false},
+    {"32 bits per pixel: drawn on the screen's format", 32, false, true},
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.what; }
 
 class PictureOnScreens : public BridgeTest, public ::testing::WithParamInterface<ScreenCase> {};
 
-TEST_P(PictureOnScreens, GiveA24BitBlockOnlyAbove8Bits) {
+TEST_P(PictureOnScreens, GiveA24BitBlockOnTheSurfaceTheirDepthChooses) {
   const ScreenCase& c = GetParam();
-  struct {
-    BITMAPINFOHEADER header;
-    RGBQUAD table[256];
-  } info;
-  std::memset(&info, 0, sizeof info);
-  info.header.biSize = sizeof info.header;
-  info.header.biWidth = 16;
-  info.header.biHeight = 16;
-  info.header.biPlanes = 1;
-  info.header.biBitCount = c.bits;
-  for (int i = 0; i < 256; ++i) {
-    info.table[i].rgbRed = info.table[i].rgbGreen = info.table[i].rgbBlue = uint8_t(i);
-  }
-  info.table[1] = RGBQUAD{0xFF, 0xFF, 0xFF, 0};  // white within reach of 1 bit
-  void* bits = nullptr;
-  HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                                     &bits, nullptr, 0);
-  ASSERT_NE(section, nullptr);
-  HDC screen = CreateCompatibleDC(nullptr);
-  HGDIOBJ replaced = SelectObject(screen, section);
+  StandInScreen screen = StandInScreenCreate(c.bits);
+  ASSERT_NE(screen.replaced, nullptr);
 
-  // Black and white survive every depth exactly.
   Picture24 picture;
-  picture.width = 3;
-  picture.height = 2;
-  picture.pixels = {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0xFFFFFF, 0x000000};
+  if (c.everyColour) {
+    picture = RandomPicture(3, 2, 77);
+  } else {
+    picture.width = 3;
+    picture.height = 2;
+    picture.pixels = {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0xFFFFFF, 0x000000};
+  }
   HostPicture source = HostPictureNew(ImageOf(picture));
   PictureDescription description = {};
-  GdiCheckSubstituteScreen(screen);
   Balance before = BalanceRead();
   DibHandle dib = PictureToDib(source, &description);
-  ExpectBalanced(before, c.what, c.givesBlock ? 1 : 0);
-  GdiCheckSubstituteScreen(nullptr);
+  GdiCheck after = GdiCheckRead();
+  ExpectBalanced(before, c.what, 1);
+  StandInScreenDelete(&screen);
   ExpectOneLockClosed(c.what);
-  if (c.givesBlock) {
-    ASSERT_NE(dib, nullptr) << c.what;
-    EXPECT_EQ(GlobalSize(dib), 40u + 12 * 2);
-    EXPECT_EQ(PictureFromDib(dib, 3, 2).pixels, picture.pixels) << c.what;
-    GlobalFree(dib);
-  } else {
-    EXPECT_EQ(dib, nullptr) << c.what;
-  }
-  SelectObject(screen, replaced);
-  DeleteDC(screen);
-  DeleteObject(section);
+  EXPECT_EQ(HostCalls().draws, 1) << "the host draws once";
+  EXPECT_EQ(after.calls[kGdiCreateDIBSection] - before.gdi.calls[kGdiCreateDIBSection],
+            c.drawnOn24BitSection ? 1 : 0)
+      << c.what;
+  EXPECT_EQ(after.calls[kGdiCreateDIBitmap] - before.gdi.calls[kGdiCreateDIBitmap],
+            c.drawnOn24BitSection ? 0 : 1)
+      << c.what << ": the surface of the screen's format";
+  ASSERT_NE(dib, nullptr) << c.what;
+  EXPECT_EQ(GlobalSize(dib), 40u + 12 * 2);
+  EXPECT_EQ(PictureFromDib(dib, 3, 2).pixels, picture.pixels) << c.what;
+  EXPECT_TRUE(DibPaddingIsZero(dib, 3, 2)) << c.what;
+  GlobalFree(dib);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PictureOnScreens, ::testing::ValuesIn(kScreens));

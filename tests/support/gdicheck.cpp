@@ -24,6 +24,8 @@ typedef UINT(WINAPI* RealizePaletteFn)(HDC);
 typedef int(WINAPI* GetDIBitsFn)(HDC, HBITMAP, UINT, UINT, LPVOID, LPBITMAPINFO, UINT);
 typedef int(WINAPI* GetObjectAFn)(HANDLE, int, LPVOID);
 typedef BOOL(WINAPI* BitBltFn)(HDC, int, int, int, int, HDC, int, int, DWORD);
+typedef int(WINAPI* GetDeviceCapsFn)(HDC, int);
+typedef HBITMAP(WINAPI* CreateDIBSectionFn)(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD);
 
 struct Real {
   GetDCFn getDC;
@@ -39,6 +41,8 @@ struct Real {
   GetDIBitsFn getDIBits;
   GetObjectAFn getObjectA;
   BitBltFn bitBlt;
+  GetDeviceCapsFn getDeviceCaps;
+  CreateDIBSectionFn createDIBSection;
 } gReal;
 
 struct Fault {
@@ -56,7 +60,6 @@ struct Books {
                                           // substitute may be taken twice at once
   std::map<HDC, HGDIOBJ> memoryDCs;       // memory DC -> bitmap it came with
   std::set<HGDIOBJ> bitmaps;
-  std::set<HMODULE> installed;
 };
 
 Books& TheBooks() {
@@ -199,6 +202,28 @@ BOOL WINAPI CountedBitBlt(HDC dest, int x, int y, int width, int height, HDC sou
   return gReal.bitBlt(dest, x, y, width, height, source, sx, sy, rop);
 }
 
+// A failed query gives 0, as the real one does for an index it lacks.
+int WINAPI CountedGetDeviceCaps(HDC dc, int index) {
+  if (Enter(kGdiGetDeviceCaps)) return 0;
+  if (dc && dc == TheBooks().substituteScreen && (index == BITSPIXEL || index == PLANES)) {
+    BITMAP selected;
+    if (!gReal.getObjectA(GetCurrentObject(dc, OBJ_BITMAP), sizeof selected, &selected)) return 0;
+    return index == PLANES ? 1 : selected.bmPlanes * selected.bmBitsPixel;
+  }
+  return gReal.getDeviceCaps(dc, index);
+}
+
+HBITMAP WINAPI CountedCreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
+                                       HANDLE section, DWORD offset) {
+  if (Enter(kGdiCreateDIBSection)) {
+    if (bits) *bits = nullptr;
+    return nullptr;
+  }
+  HBITMAP bitmap = gReal.createDIBSection(dc, info, usage, bits, section, offset);
+  NoteBitmap(bitmap);
+  return bitmap;
+}
+
 struct HookEntry {
   GdiFunction function;
   const char* dll;
@@ -240,6 +265,10 @@ const HookEntry kHooks[kGdiFunctionCount] = {
      RealSlot(&gReal.getObjectA)},
     {kGdiBitBlt, "GDI32.dll", "BitBlt", reinterpret_cast<void*>(&CountedBitBlt),
      RealSlot(&gReal.bitBlt)},
+    {kGdiGetDeviceCaps, "GDI32.dll", "GetDeviceCaps",
+     reinterpret_cast<void*>(&CountedGetDeviceCaps), RealSlot(&gReal.getDeviceCaps)},
+    {kGdiCreateDIBSection, "GDI32.dll", "CreateDIBSection",
+     reinterpret_cast<void*>(&CountedCreateDIBSection), RealSlot(&gReal.createDIBSection)},
 };
 
 // The real functions come from the system DLLs themselves, never from an
@@ -263,7 +292,6 @@ const char* GdiFunctionName(GdiFunction function) {
 
 void GdiCheckInstall(HMODULE module) {
   ResolveReal();
-  if (!TheBooks().installed.insert(module).second) return;
   for (const HookEntry& hook : kHooks) IatHook(module, hook.dll, hook.name, hook.wrapper);
 }
 

@@ -27,20 +27,25 @@ enum GdiFunction {
   kGdiGetDIBits,
   kGdiGetObjectA,
   kGdiBitBlt,
+  kGdiGetDeviceCaps,
+  kGdiCreateDIBSection,
   kGdiFunctionCount
 };
 
 const char* GdiFunctionName(GdiFunction function);
 
 // Hooks every function above in `module`'s import table (those it
-// imports).  Installing twice in one module changes nothing.
+// imports).  Installing again in a module already hooked changes nothing;
+// in a module loaded anew (at the same address, too) it hooks the new
+// table.
 void GdiCheckInstall(HMODULE module);
 
 struct GdiCheck {
   long calls[kGdiFunctionCount];  // calls made, failed ones included
   long memoryDCs;                 // CreateCompatibleDC results not yet deleted
   long screenDCs;                 // GetDC results not yet released
-  long bitmaps;                   // CreateCompatibleBitmap/CreateDIBitmap results not deleted
+  long bitmaps;                   // CreateCompatibleBitmap/CreateDIBitmap/CreateDIBSection
+                                  // results not deleted
   long forcedPaletteSelections;   // SelectPalette with bForceBackground set
   long palettesNotRestored;       // screen DCs released holding another palette than they came with
   long readsWhileSelected;        // GetDIBits of a bitmap selected into a live memory DC
@@ -59,8 +64,10 @@ void GdiCheckClearFaults();
 // Failures injected since the last GdiCheckFailAt or GdiCheckClearFaults.
 long GdiCheckFailedCalls();
 
-// While `dc` is set, GetDC(NULL) gives `dc` instead of the screen's context
-// and ReleaseDC of it releases nothing (it stays the caller's): a memory DC
+// While `dc` is set, GetDC(NULL) gives `dc` instead of the screen's context,
+// ReleaseDC of it releases nothing (it stays the caller's), and
+// GetDeviceCaps of it reports the depth of the bitmap selected into it as
+// BITSPIXEL and 1 as PLANES, as a screen of that depth would: a memory DC
 // holding a low-colour DIB section stands in for a low-colour screen.
 // Null gives the real screen back.
 void GdiCheckSubstituteScreen(HDC dc);
