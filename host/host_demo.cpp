@@ -159,6 +159,15 @@ std::vector<KnownArgument> ArgumentsKnownFor(const DemoMethod* demo,
   return all;
 }
 
+// The value the call gave the parameter `name`, or empty.
+std::string ArgumentNamed(const HostMethod& method, const std::vector<std::string>& arguments,
+                          const char* name) {
+  for (size_t i = 0; i < method.parameters.size() && i < arguments.size(); ++i) {
+    if (_stricmp(method.parameters[i].name.c_str(), name) == 0) return arguments[i];
+  }
+  return "";
+}
+
 // The centre of the method's turn in `image` as "x y", or empty.
 std::string CentreOf(const DemoMethod* demo, const HostMethod& method,
                      const std::vector<std::string>& arguments, const PixelImage& image) {
@@ -169,11 +178,7 @@ std::string CentreOf(const DemoMethod* demo, const HostMethod& method,
   std::stringstream names(demo->centre);
   std::string centre;
   for (std::string name; names >> name;) {
-    for (size_t i = 0; i < method.parameters.size() && i < arguments.size(); ++i) {
-      if (_stricmp(method.parameters[i].name.c_str(), name.c_str()) == 0) {
-        centre += (centre.empty() ? "" : " ") + arguments[i];
-      }
-    }
+    centre += (centre.empty() ? "" : " ") + ArgumentNamed(method, arguments, name.c_str());
   }
   return centre;
 }
@@ -183,13 +188,14 @@ struct DemoResult {
   PixelImage image;
 };
 
-// What a method made of the sample, in words, and which earlier result it
-// repeats, if any.
+// What a method made of the sample, in words (a turn's words after its
+// Angle), and which earlier result it repeats, if any.
 std::string WhatTheResultIs(const PixelImage& sample, const PixelImage& image,
-                            const DemoMethod* demo, const std::vector<DemoResult>& earlier) {
+                            const DemoMethod* demo, const std::string& angle,
+                            const std::vector<DemoResult>& earlier) {
   std::string what;
   if (demo && demo->what) {
-    what = FormatDouble(kDemoAngle) + demo->what;
+    what = angle + demo->what;
   } else if (const char* name = LosslessName(sample, image)) {
     what = name;
   } else {
@@ -310,7 +316,8 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
       ++failures;
       continue;
     }
-    std::string what = WhatTheResultIs(sample, *image, demo, results);
+    std::string what =
+        WhatTheResultIs(sample, *image, demo, ArgumentNamed(method, arguments, "Angle"), results);
     out << line.str() << "\n    -> " << image->width << " x " << image->height << ", " << what
         << "; vor_GetImageTransError " << code << "\n";
     char name[64];
