@@ -9,8 +9,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "pictures.h"
 #include "rotate.h"
@@ -154,15 +156,34 @@ bool JudgeAnswer(double angle, int32_t w, int32_t h, int32_t kind, RotateFit* ou
   return false;
 }
 
+// An angle near 30 degrees whose sine, as AngleSinCos gives it, is exactly
+// 0.5 (a hair under 30: pi is taken as 3.141592654), found by stepping out
+// from the estimate; NaN if none lies near.
+double AngleOfSineHalf() {
+  const double estimate = 30 * (3.14159265358979323846 / 3.141592654);
+  double below = estimate, above = estimate;
+  for (int step = 0; step < 4000; ++step) {
+    for (double angle : {below, above}) {
+      if (TurnOf(angle).sinT == 0.5) return angle;
+    }
+    below = std::nextafter(below, 0.0);
+    above = std::nextafter(above, 90.0);
+  }
+  return kNaN;
+}
+
 // ---- The search against the judge ----
 
 constexpr double kSmallAngles[] = {0,  0.5, -0.5, 1,    2,  3.5, 7.7, 10,  -12,
                                    30, 45,  60,   89.9, 90, 100, 135, 180, 270};
 
 TEST(Straighten, TheSearchEqualsTheExhaustiveAnswerOnSmallPictures) {
+  std::vector<double> angles(std::begin(kSmallAngles), std::end(kSmallAngles));
+  angles.push_back(AngleOfSineHalf());
+  ASSERT_FALSE(std::isnan(angles.back())) << "no angle near 30 has a sine of 0.5";
   for (int32_t w = 1; w <= 14; ++w) {
-    for (int32_t h = 1; h <= 11; ++h) {
-      for (double angle : kSmallAngles) {
+    for (int32_t h = 1; h <= 16; ++h) {
+      for (double angle : angles) {
         for (int32_t kind : kKinds) {
           RotateFit want{}, got{};
           const bool wanted = JudgeAnswer(angle, w, h, kind, &want);
@@ -299,6 +320,22 @@ TEST_P(StraightExamples, GiveTheWorkedRectangle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StraightExamples, ::testing::ValuesIn(kStraightCases));
+
+// Where the sine is exactly 0.5, a 1 x 5 column of a 3 x 15 picture has
+// its positions u = 3 - dq / 2 on whole and half pixels: the corners at 2
+// and 4 take one column each, the pixels between (2.5 and 3.5) reach past
+// both edges for bicubic.  The corners alone would keep it.
+TEST(Straighten, BicubicChecksThePixelsBetweenCornersOnWholePositions) {
+  const double angle = AngleOfSineHalf();
+  ASSERT_FALSE(std::isnan(angle)) << "no angle near 30 has a sine of 0.5";
+  RotateFit a{};
+  EXPECT_FALSE(StraightenArguments(angle, 3, 15, kBicubic, &a)) << FitText(a);
+  EXPECT_FALSE(JudgeAnswer(angle, 3, 15, kBicubic, &a)) << FitText(a);
+  // Bilinear takes 2 .. 4 whole and half alike: the column is kept.
+  ASSERT_TRUE(StraightenArguments(angle, 3, 15, kBilinear, &a));
+  EXPECT_EQ(a.dpW, 1);
+  EXPECT_EQ(a.dpH, 5);
+}
 
 // ---- Refused arguments ----
 

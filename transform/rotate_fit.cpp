@@ -100,9 +100,10 @@ void FramePosition(const Frame& f, int32_t p, int32_t q, double* u, double* v) {
 // axis, the + 2.0 carried) lies in 0 .. size - 1.  The split is the plain
 // loop's: whole = trunc(x), fraction = x - whole, m = whole - 2.  A fraction
 // of 0 takes line m alone; otherwise nearest takes m + 1 from 0.5 on and m
-// below, bilinear m and m + 1, bicubic m - 1 .. m + 2 (and the background
-// itself where the fraction is negative).  A position that is not a number
-// or whose whole part does not fit 32 bits takes the background.
+// below, bilinear m and m + 1, bicubic m - 1 .. m + 2.  A negative fraction
+// (bicubic's background) comes only with m <= -2, outside already.  A
+// position that is not a number or whose whole part does not fit 32 bits
+// takes the background.
 bool AxisInside(int32_t kind, double x, int32_t size) {
   if (!(x > -2147483649.0 && x < 2147483648.0)) return false;
   const int32_t whole = int32_t(x);
@@ -115,7 +116,6 @@ bool AxisInside(int32_t kind, double x, int32_t size) {
     } else if (kind == kBilinear) {
       last = m + 1;
     } else {
-      if (fraction < 0.0) return false;
       first = m - 1;
       last = m + 2;
     }
