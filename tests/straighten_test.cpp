@@ -285,8 +285,9 @@ const StraightCase kStraightCases[] = {
     {"1000x2 at 10, bilinear", 1000, 2, 10, kBilinear, false, 0, 0},
     {"1000x2 at 10, bicubic", 1000, 2, 10, kBicubic, false, 0, 0},
     // dw = 90 gives 9, a tie between 8 and 10: the smaller.  Bicubic needs
-    // its rows' positions in [3, 10], which 8 rows across any width at 1
-    // degree leave: 6 rows, and dw = 70 gives 7, a tie between 6 and 8.
+    // its rows' positions in [3, 10], which 8 rows overrun at 1 degree
+    // across the widths that get them (72 to 90): 6 rows, and dw = 70
+    // gives 7, a tie between 6 and 8.
     {"100x10 at 1, nearest", 100, 10, 1, kNearest, true, 90, 8},
     {"100x10 at 1, bilinear", 100, 10, 1, kBilinear, true, 90, 8},
     {"100x10 at 1, bicubic", 100, 10, 1, kBicubic, true, 70, 6},
