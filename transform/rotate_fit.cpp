@@ -19,10 +19,9 @@ constexpr int32_t kBilinear = 1;
 constexpr int32_t kBicubic = 2;
 
 // One side of the new picture: the side plus an even margin of at least one
-// pixel each way round a box of `box` pixels, `extra` more each way; -1
-// beyond 32 bits.
-int32_t FitSide(int32_t side, double box, int32_t extra) {
-  const double margin = std::ceil((box - side) / 2 + 1) + extra;
+// pixel each way round a box of `box` pixels; -1 beyond 32 bits.
+int32_t FitSide(int32_t side, double box) {
+  const double margin = std::ceil((box - side) / 2 + 1);
   const double sum = double(side) + 2 * margin;
   return sum >= 0 && sum <= double(INT32_MAX) ? int32_t(sum) : -1;
 }
@@ -36,17 +35,7 @@ void FitPlace(int32_t width, int32_t height, RotateFit* fit) {
   fit->rCy = (double(fit->dpH) + 1) / 2;
 }
 
-// A kind other than the three gives sizes of -1, which RotateDib refuses.
-PT_FP_WORK void RotateFitWork(double angle, int32_t width, int32_t height, int32_t kind,
-                              RotateFit* fit) {
-  if (kind != kNearest && kind != kBilinear && kind != kBicubic) {
-    fit->dpW = fit->dpH = -1;
-    FitPlace(width, height, fit);
-    return;
-  }
-  // The bicubic window reaches two lines past a position where the bilinear
-  // one reaches one: one more pixel of margin each way.
-  const int32_t extra = kind == kBicubic ? 1 : 0;
+PT_FP_WORK void RotateFitWork(double angle, int32_t width, int32_t height, RotateFit* fit) {
   double sine, cosine;
   AngleSinCos(angle, &sine, &cosine);
   double boxW = width, boxH = height;
@@ -54,9 +43,31 @@ PT_FP_WORK void RotateFitWork(double angle, int32_t width, int32_t height, int32
     boxW = std::fabs(width * cosine) + std::fabs(height * sine);
     boxH = std::fabs(width * sine) + std::fabs(height * cosine);
   }
-  fit->dpW = FitSide(width, boxW, extra);
-  fit->dpH = FitSide(height, boxH, extra);
+  fit->dpW = FitSide(width, boxW);
+  fit->dpH = FitSide(height, boxH);
   FitPlace(width, height, fit);
+}
+
+// A side one pixel larger each way, -1 beyond 32 bits (or where it was -1).
+int32_t FitSideGrown(int32_t side) { return side < 0 || side > INT32_MAX - 2 ? -1 : side + 2; }
+
+// The fit for a kind: the bicubic window reaches two lines past a position
+// where the bilinear one reaches one, so its box has one more pixel of
+// margin each way.  A kind other than the three gives sizes of -1, which
+// RotateDib refuses.
+PT_FP_WORK void RotateFitWithWork(double angle, int32_t width, int32_t height, int32_t kind,
+                                  RotateFit* fit) {
+  if (kind != kNearest && kind != kBilinear && kind != kBicubic) {
+    fit->dpW = fit->dpH = -1;
+    FitPlace(width, height, fit);
+    return;
+  }
+  RotateFitWork(angle, width, height, fit);
+  if (kind == kBicubic) {
+    fit->dpW = FitSideGrown(fit->dpW);
+    fit->dpH = FitSideGrown(fit->dpH);
+    FitPlace(width, height, fit);
+  }
 }
 
 // ---- The straightened rectangle ----
@@ -208,10 +219,7 @@ RotateFit StraightRectangle(int32_t dw, int32_t width, int32_t height) {
   RotateFit a;
   a.dpW = dw;
   a.dpH = StraightHeight(dw, width, height);
-  a.spL = (a.dpW - width) / 2;
-  a.spT = (a.dpH - height) / 2;
-  a.rCx = (double(a.dpW) + 1) / 2;
-  a.rCy = (double(a.dpH) + 1) / 2;
+  FitPlace(width, height, &a);
   return a;
 }
 
@@ -251,14 +259,14 @@ PT_FP_WORK void StraightenWork(double angle, int32_t width, int32_t height, int3
 
 PT_FP_WORK RotateFit RotateFitArguments(double angle, int32_t width, int32_t height) {
   RotateFit fit;
-  FpRunPinned(RotateFitWork, angle, width, height, kBilinear, &fit);
+  FpRunPinned(RotateFitWork, angle, width, height, &fit);
   return fit;
 }
 
 PT_FP_WORK RotateFit RotateFitArgumentsWith(double angle, int32_t width, int32_t height,
                                             int32_t kind) {
   RotateFit fit;
-  FpRunPinned(RotateFitWork, angle, width, height, kind, &fit);
+  FpRunPinned(RotateFitWithWork, angle, width, height, kind, &fit);
   return fit;
 }
 
