@@ -1,6 +1,6 @@
-// Times the lossless transforms (every row of kLosslessTransforms) and the
-// free rotation on pictures of
-// random pixels, beside the same operations in OpenCV (single-threaded) and
+// Times the lossless transforms (every row of kLosslessTransforms), the
+// free rotation and the straightening's search for its rectangle on
+// pictures of random pixels, beside the same operations in OpenCV (single-threaded) and
 // beside the copy limit: a new block from DibCreate filled by memcpy of the
 // same bytes.  Every timed call makes its own new destination and frees it,
 // as a method does, so allocation and page faults are counted on all sides.
@@ -304,6 +304,18 @@ void BenchOursRotatePixels(benchmark::State& state, const BenchPicture* p) {
   GlobalFree(dest);
 }
 
+// The straightening's search for its rectangle alone (StraightenArguments),
+// for one resampling kind: no pixels, so no peer and no floor.  Its goal is
+// set against the rotation's own time (rot30px).
+void BenchOursStraightenSearch(benchmark::State& state, const BenchPicture* p, int32_t kind) {
+  for (auto _ : state) {
+    RotateFit a;
+    const bool found = StraightenArguments(kAngle, p->width, p->height, kind, &a);
+    benchmark::DoNotOptimize(found);
+    benchmark::DoNotOptimize(a);
+  }
+}
+
 void BenchOpenCvLossless(benchmark::State& state, const BenchPicture* p, const OpenCvPeer* peer) {
   for (auto _ : state) {
     cv::Mat dest;
@@ -367,6 +379,15 @@ void RegisterAll(const BenchPicture* p) {
     }
     benchmark::RegisterBenchmark((stem + "opencv/" + size).c_str(), BenchOpenCvRotate, p, &rotation)
         ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  // The search's rows, one per resampling kind (0 nearest, 1 bilinear, 2 bicubic).
+  const char* const searches[] = {"straighten30nearest", "straighten30bilinear",
+                                  "straighten30bicubic"};
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    benchmark::RegisterBenchmark((std::string(searches[kind]) + "/ours/" + size).c_str(),
+                                 BenchOursStraightenSearch, p, kind)
+        ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
   }
 }

@@ -56,7 +56,14 @@ const FitCase kFitCases[] = {
     {"120x80 at -infinity", 120, 80, -kInfinity, {61.5, 41.5, 1, 1, 122, 82}},
     {"120x80 at 1e308 (angle x pi overflows)", 120, 80, 1e308, {61.5, 41.5, 1, 1, 122, 82}},
     {"120x80 at -1e308", 120, 80, -1e308, {61.5, 41.5, 1, 1, 122, 82}},
-    // A size beyond 32 bits is -1, which RotateDib refuses.
+    // The size limit is exact: 32 bits hold INT32_MAX itself, and one more
+    // is -1, which RotateDib refuses.
+    {"INT32_MAX - 2 x 1 at 0: the width at the limit",
+     INT32_MAX - 2,
+     1,
+     0,
+     {1073741824, 2, 1, 1, INT32_MAX, 3}},
+    {"INT32_MAX - 1 x 1 at 0: one past the limit", INT32_MAX - 1, 1, 0, {0, 2, 0, 1, -1, 3}},
     {"INT32_MAX x 1 at 0: the width does not fit",
      INT32_MAX,
      1,

@@ -111,6 +111,38 @@ struct RotateFit {
 };
 RotateFit RotateFitArguments(double angle, int32_t width, int32_t height);
 
+// RotateFitArguments for resampling kind `kind` (0 nearest, 1 bilinear,
+// 2 bicubic).  Kinds 0 and 1 give exactly RotateFitArguments' values.
+// Kind 2, whose window reaches two pixels past a position, gets one more
+// pixel of margin on each side, placed by the same rule: dpW and dpH 2
+// more, spL, spT, rCx and rCy 1 more; where the sine or cosine is not
+// finite, a (w + 4) x (h + 4) box.  The size limit is the same (a side
+// beyond 32 bits is -1, INT32_MAX itself allowed).  Any other kind gives
+// dpW and dpH -1, which RotateDib refuses.  Computed under MXCSR 0x1F80,
+// whatever the caller's, which it gets back.
+RotateFit RotateFitArgumentsWith(double angle, int32_t width, int32_t height, int32_t kind);
+
+// The arguments that turn a width x height picture about its middle by
+// `angle` degrees (AngleSinCos's sine and cosine, the angle taken as it is)
+// and crop it to the largest upright dw x dh rectangle of about the
+// picture's proportions in which no pixel takes anything from the
+// background under resampling kind `kind` (0, 1, 2 as above), judged on
+// the plain loop's positions: per axis, line m alone where the fraction is
+// 0, else the nearest line (m + 1 from 0.5 on), m and m + 1 (bilinear) or
+// m - 1 .. m + 2 (bicubic), all of them inside the source.  dw keeps the
+// parity of the width, dh that of the height: dh is the whole number of
+// that parity nearest to dw x height / width, a tie taking the smaller,
+// at least 1 or 2; dw is the largest such width, from the width down,
+// whose rectangle qualifies.  Placement is the fit's rule:
+//   rCx = (dw + 1) / 2, rCy = (dh + 1) / 2, spL = (dw - w) / 2,
+//   spT = (dh - h) / 2,
+// so that RotateDib with these arguments gives the straightened picture
+// (at angle 0 the picture itself).  False, and *out untouched, when the
+// angle, its sine or its cosine is not finite, when a side is not
+// positive, for a kind other than the three, or when no width qualifies.
+// Computed under MXCSR 0x1F80, whatever the caller's, which it gets back.
+bool StraightenArguments(double angle, int32_t width, int32_t height, int32_t kind, RotateFit* out);
+
 // The plain loop's blend of one pixel.  `samples` holds the four neighbours' bytes, 3 each in
 // pixel order: N00 (bytes 0-2), N10 (3-5), N01 (6-8), N11 (9-11).  For each
 // channel the weighted sum N10 w10 + N00 w00 + N01 w01 + N11 w11 is summed in
