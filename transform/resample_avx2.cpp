@@ -12,6 +12,12 @@
 
 namespace {
 
+PT_AVX2 int32_t ResampleLoad32(const uint8_t* at) {
+  int32_t word;
+  std::memcpy(&word, at, 4);
+  return word;
+}
+
 // Four pixels' positions split by truncation toward zero.
 struct ResampleQuadSplit {
   __m256d iu, iv, fu, fv;
@@ -52,7 +58,6 @@ __attribute__((target("avx2"))) void ResampleNearestSpanAvx2(const RotateGeometr
   const __m256d one = _mm256_set1_pd(1.0);
   const __m256d step = _mm256_set1_pd(4.0);
   const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  const int* base = reinterpret_cast<const int*>(g.source);
   __m256d p = _mm256_set_pd(double(first - 3), double(first - 2), double(first - 1), double(first));
   int32_t left = count;
   for (; left >= 4; left -= 4, out += 12) {
@@ -63,7 +68,12 @@ __attribute__((target("avx2"))) void ResampleNearestSpanAvx2(const RotateGeometr
     const __m256d iv =
         _mm256_add_pd(s.iv, _mm256_and_pd(_mm256_cmp_pd(s.fv, half, _CMP_GE_OQ), one));
     const __m128i offsets = ResampleQuadOffsets(origin, stride, iu, iv);
-    const __m128i pixels = _mm_shuffle_epi8(_mm_i32gather_epi32(base, offsets, 1), pack);
+    const __m128i words = _mm_setr_epi32(
+        ResampleLoad32(g.source + uint32_t(_mm_cvtsi128_si32(offsets))),
+        ResampleLoad32(g.source + uint32_t(_mm_extract_epi32(offsets, 1))),
+        ResampleLoad32(g.source + uint32_t(_mm_extract_epi32(offsets, 2))),
+        ResampleLoad32(g.source + uint32_t(_mm_extract_epi32(offsets, 3))));
+    const __m128i pixels = _mm_shuffle_epi8(words, pack);
     if (left >= 6) {  // 4 spare bytes, and at least 6 bytes of pixels after them
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pixels);
     } else {
