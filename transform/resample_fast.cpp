@@ -151,8 +151,8 @@ template <typename Holds>
 int32_t ResampleFirstHolding(const Holds& holds, int32_t low, int32_t high, double guess) {
   int32_t below = low - 1, above = high + 1;  // false at below, true at above
   if (guess > double(low) - 8.0 && guess < double(high) + 8.0) {
-    const int32_t near = int32_t(guess);
-    for (int32_t probe : {near - 2, near + 3}) {
+    const int32_t around = int32_t(guess);
+    for (int32_t probe : {around - 2, around + 3}) {
       if (probe <= below || probe >= above) continue;
       if (holds(probe)) {
         above = probe;
