@@ -44,6 +44,7 @@
 #include "cpu_level.h"
 #include "dibutil.h"
 #include "orthogonal.h"
+#include "resample.h"
 #include "rotate.h"
 #include "trans_error.h"
 
@@ -58,15 +59,24 @@ constexpr uint32_t kBackground = 0xFFFFFF;
 // RotatePixels beside warpAffine into an existing cv::Mat.  Each run of
 // rot30px makes one untimed call first, so that no timed call pays for the
 // first touch of the destination's fresh pages (about 30 ms at 4096 x 4096
-// on a virtual machine).
+// on a virtual machine).  near30px and cubic30px are rot30px with the
+// nearest and bicubic resampling (RotatePixelsWith) beside warpAffine with
+// INTER_NEAREST and INTER_CUBIC.
 enum class RotationKind { kCall, kPixels };
 
 struct Rotation {
   const char* name;
   RotationKind kind;
+  int32_t resample;  // ResampleKind
+  int openCvFlag;    // warpAffine's interpolation
 };
 
-const Rotation kRotations[] = {{"rot30", RotationKind::kCall}, {"rot30px", RotationKind::kPixels}};
+const Rotation kRotations[] = {
+    {"rot30", RotationKind::kCall, kResampleBilinear, cv::INTER_LINEAR},
+    {"rot30px", RotationKind::kPixels, kResampleBilinear, cv::INTER_LINEAR},
+    {"near30px", RotationKind::kPixels, kResampleNearest, cv::INTER_NEAREST},
+    {"cubic30px", RotationKind::kPixels, kResampleBicubic, cv::INTER_CUBIC},
+};
 
 // OpenCV's peer of each lossless transform: the call that gives the same
 // picture on the screen.  A transform of the table without a peer here
@@ -277,7 +287,8 @@ void BenchOursRotate(benchmark::State& state, const BenchPicture* p) {
 }
 
 // The pixel work alone: one destination block for all iterations.
-void BenchOursRotatePixels(benchmark::State& state, const BenchPicture* p) {
+void BenchOursRotatePixels(benchmark::State& state, const BenchPicture* p,
+                           const Rotation* rotation) {
   DibHandle dest = DibCreate(p->width, p->height, 24);
   if (!dest) {
     state.SkipWithError("DibCreate failed");
@@ -289,11 +300,12 @@ void BenchOursRotatePixels(benchmark::State& state, const BenchPicture* p) {
   uint8_t* to = DibLockPixels24(dest, p->width, p->height);
   const auto rotate = [&] {
     if (gReference) {
-      RotatePixelsReference(from, to, 0, 0, p->width, p->height, p->width, p->height,
-                            p->width / 2.0, p->height / 2.0, kAngle, background);
+      RotatePixelsWithReference(from, to, 0, 0, p->width, p->height, p->width, p->height,
+                                p->width / 2.0, p->height / 2.0, kAngle, background,
+                                rotation->resample);
     } else {
-      RotatePixels(from, to, 0, 0, p->width, p->height, p->width, p->height, p->width / 2.0,
-                   p->height / 2.0, kAngle, background);
+      RotatePixelsWith(from, to, 0, 0, p->width, p->height, p->width, p->height, p->width / 2.0,
+                       p->height / 2.0, kAngle, background, rotation->resample);
     }
     benchmark::DoNotOptimize(to);
   };
@@ -330,18 +342,18 @@ void BenchOpenCvRotate(benchmark::State& state, const BenchPicture* p, const Rot
       cv::Point2f(float(p->width / 2.0), float(p->height / 2.0)), -kAngle, 1.0);
   cv::Mat kept(p->mat.size(), p->mat.type());     // kPixels' one destination
   if (rotation->kind == RotationKind::kPixels) {  // untimed, as on our side
-    cv::warpAffine(p->mat, kept, turn, p->mat.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+    cv::warpAffine(p->mat, kept, turn, p->mat.size(), rotation->openCvFlag, cv::BORDER_CONSTANT,
                    cv::Scalar(255, 255, 255));
   }
   for (auto _ : state) {
     if (rotation->kind == RotationKind::kPixels) {
-      cv::warpAffine(p->mat, kept, turn, p->mat.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+      cv::warpAffine(p->mat, kept, turn, p->mat.size(), rotation->openCvFlag, cv::BORDER_CONSTANT,
                      cv::Scalar(255, 255, 255));
       benchmark::DoNotOptimize(kept.data);
       continue;
     }
     cv::Mat dest;
-    cv::warpAffine(p->mat, dest, turn, p->mat.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+    cv::warpAffine(p->mat, dest, turn, p->mat.size(), rotation->openCvFlag, cv::BORDER_CONSTANT,
                    cv::Scalar(255, 255, 255));
     benchmark::DoNotOptimize(dest.data);
   }
@@ -373,7 +385,8 @@ void RegisterAll(const BenchPicture* p) {
           ->Unit(benchmark::kMillisecond)
           ->UseManualTime();
     } else {
-      benchmark::RegisterBenchmark((stem + "ours/" + size).c_str(), BenchOursRotatePixels, p)
+      benchmark::RegisterBenchmark((stem + "ours/" + size).c_str(), BenchOursRotatePixels, p,
+                                   &rotation)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }

@@ -6,12 +6,13 @@
 #include <random>
 
 #include "dibutil.h"
+#include "resample.h"
 #include "rotate.h"
 
 namespace {
 
 constexpr char kMagic[4] = {'P', 'T', 'R', 'C'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr int32_t kLargestSide = 4096;  // a sanity bound for reading
 
 size_t RowsSize(int32_t width, int32_t height) {
@@ -54,6 +55,30 @@ struct Reader {
   }
 };
 
+// One random case of `kind`, rotated by this build.
+CorpusRotation CorpusMakeOne(std::mt19937& random, int32_t kind) {
+  CorpusRotation r;
+  r.kind = kind;
+  r.srcW = int32_t(1 + random() % 24);
+  r.srcH = int32_t(1 + random() % 24);
+  r.dpW = int32_t(1 + random() % 28);
+  r.dpH = int32_t(1 + random() % 28);
+  r.spL = int32_t(random() % 13) - 6;
+  r.spT = int32_t(random() % 13) - 6;
+  r.rCx = MakeCentre(random, r.dpW);
+  r.rCy = MakeCentre(random, r.dpH);
+  r.Angle = MakeAngle(random);
+  for (uint8_t& byte : r.background) byte = uint8_t(random());
+  r.source.resize(RowsSize(r.srcW, r.srcH));
+  for (uint8_t& byte : r.source) byte = uint8_t(random());
+  double sine, cosine;
+  AngleSinCos(r.Angle, &sine, &cosine);
+  r.sineBits = CorpusBits(sine);
+  r.cosineBits = CorpusBits(cosine);
+  CorpusRotate(r, &r.dest);
+  return r;
+}
+
 }  // namespace
 
 uint64_t CorpusBits(double value) {
@@ -74,33 +99,21 @@ void CorpusRotate(const CorpusRotation& r, std::vector<uint8_t>* dest) {
   std::unique_ptr<uint8_t[]> source(new uint8_t[r.source.size()]);
   if (!r.source.empty()) std::memcpy(source.get(), r.source.data(), r.source.size());
   dest->assign(RowsSize(r.dpW, r.dpH), 0);
-  RotatePixels(source.get(), dest->data(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH, r.rCx, r.rCy,
-               r.Angle, r.background);
+  RotatePixelsWith(source.get(), dest->data(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH, r.rCx,
+                   r.rCy, r.Angle, r.background, r.kind);
 }
 
 std::vector<CorpusRotation> CorpusMake() {
+  struct KindCount {
+    int32_t kind;
+    int count;
+  };
+  static const KindCount kKinds[] = {
+      {kResampleBilinear, 2500}, {kResampleNearest, 1500}, {kResampleBicubic, 1500}};
   std::mt19937 random(314159);
   std::vector<CorpusRotation> corpus;
-  for (int i = 0; i < 2500; ++i) {
-    CorpusRotation r;
-    r.srcW = int32_t(1 + random() % 24);
-    r.srcH = int32_t(1 + random() % 24);
-    r.dpW = int32_t(1 + random() % 28);
-    r.dpH = int32_t(1 + random() % 28);
-    r.spL = int32_t(random() % 13) - 6;
-    r.spT = int32_t(random() % 13) - 6;
-    r.rCx = MakeCentre(random, r.dpW);
-    r.rCy = MakeCentre(random, r.dpH);
-    r.Angle = MakeAngle(random);
-    for (uint8_t& byte : r.background) byte = uint8_t(random());
-    r.source.resize(RowsSize(r.srcW, r.srcH));
-    for (uint8_t& byte : r.source) byte = uint8_t(random());
-    double sine, cosine;
-    AngleSinCos(r.Angle, &sine, &cosine);
-    r.sineBits = CorpusBits(sine);
-    r.cosineBits = CorpusBits(cosine);
-    CorpusRotate(r, &r.dest);
-    corpus.push_back(std::move(r));
+  for (const KindCount& k : kKinds) {
+    for (int i = 0; i < k.count; ++i) corpus.push_back(CorpusMakeOne(random, k.kind));
   }
   return corpus;
 }
@@ -112,7 +125,7 @@ bool CorpusWrite(const std::string& path, const std::vector<CorpusRotation>& cor
   uint32_t count = uint32_t(corpus.size());
   Put(&out, &count, sizeof count);
   for (const CorpusRotation& r : corpus) {
-    const int32_t sizes[6] = {r.srcW, r.srcH, r.dpW, r.dpH, r.spL, r.spT};
+    const int32_t sizes[7] = {r.srcW, r.srcH, r.dpW, r.dpH, r.spL, r.spT, r.kind};
     const uint64_t doubles[5] = {CorpusBits(r.rCx), CorpusBits(r.rCy), CorpusBits(r.Angle),
                                  r.sineBits, r.cosineBits};
     Put(&out, sizes, sizeof sizes);
@@ -151,7 +164,7 @@ bool CorpusRead(const std::string& path, std::vector<CorpusRotation>* corpus, st
   corpus->clear();
   for (uint32_t i = 0; i < count; ++i) {
     CorpusRotation r;
-    int32_t sizes[6];
+    int32_t sizes[7];
     uint64_t doubles[5];
     if (!in.Get(sizes, sizeof sizes) || !in.Get(doubles, sizeof doubles) ||
         !in.Get(r.background, sizeof r.background)) {
@@ -170,6 +183,11 @@ bool CorpusRead(const std::string& path, std::vector<CorpusRotation>* corpus, st
     r.dpH = sizes[3];
     r.spL = sizes[4];
     r.spT = sizes[5];
+    r.kind = sizes[6];
+    if (!ResampleKindValid(r.kind)) {
+      *error = path + ": case " + std::to_string(i) + " has no resampling kind";
+      return false;
+    }
     r.rCx = CorpusDouble(doubles[0]);
     r.rCy = CorpusDouble(doubles[1]);
     r.Angle = CorpusDouble(doubles[2]);

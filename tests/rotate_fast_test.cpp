@@ -1,5 +1,7 @@
-// The fast RotatePixels against the plain per-pixel loop, byte for byte, at
-// every lane width in turn: seeded random rotations grouped by what they
+// The fast loops against the plain per-pixel ones, byte for byte, for every
+// resampling kind (RotatePixelsWith against RotatePixelsWithReference; the
+// bilinear kind is RotatePixels against RotatePixelsReference) at every
+// lane width in turn: seeded random rotations grouped by what they
 // stress (the angles that make spans degenerate, positions that are coarse
 // or out of range, sources partly or wholly outside, the smallest sources),
 // one large picture, and sources that end at an inaccessible page, so that
@@ -26,6 +28,7 @@
 #endif
 
 #include "dibutil.h"
+#include "resample.h"
 #include "rotate.h"
 
 namespace {
@@ -60,6 +63,18 @@ const Level kLevels[] = {
     {"plain", kLevelPlain},
     {"SSE2", kLevelSse2},
     {"AVX2", kLevelAvx2},
+};
+
+// The resampling kinds.
+struct Kind {
+  const char* name;
+  int32_t kind;
+};
+
+const Kind kKinds[] = {
+    {"nearest", kResampleNearest},
+    {"bilinear", kResampleBilinear},
+    {"bicubic", kResampleBicubic},
 };
 
 // The destination walks: whole rows and tiles (which the default choice
@@ -105,13 +120,13 @@ std::vector<uint8_t> DestinationFor(const Rotation& r, uint8_t pixelFill) {
 }
 
 // Empty when both loops agree on every byte, else where and how they differ.
-std::string Compare(const Rotation& r, const uint8_t* source) {
+std::string Compare(const Rotation& r, const uint8_t* source, int32_t kind) {
   std::vector<uint8_t> reference = DestinationFor(r, 0xA5);
   std::vector<uint8_t> fast = DestinationFor(r, 0x5A);
-  RotatePixelsReference(source, reference.data(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH, r.rCx,
-                        r.rCy, r.Angle, r.background);
-  RotatePixels(source, fast.data(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH, r.rCx, r.rCy,
-               r.Angle, r.background);
+  RotatePixelsWithReference(source, reference.data(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH,
+                            r.rCx, r.rCy, r.Angle, r.background, kind);
+  RotatePixelsWith(source, fast.data(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH, r.rCx, r.rCy,
+                   r.Angle, r.background, kind);
   if (fast == reference) return std::string();
   size_t at = 0;
   while (fast[at] == reference[at]) ++at;
@@ -361,12 +376,13 @@ const RandomCase kRandomCases[] = {
 
 struct RandomParam {
   RandomCase rotations;
+  Kind kind;
   Level level;
   Walk walk;
 };
 
 void PrintTo(const RandomParam& p, std::ostream* out) {
-  *out << p.rotations.what << ", " << p.level.name << ", " << p.walk.name;
+  *out << p.rotations.what << ", " << p.kind.name << ", " << p.level.name << ", " << p.walk.name;
 }
 
 class RotateFastRandom : public ::testing::TestWithParam<RandomParam> {};
@@ -384,8 +400,9 @@ TEST_P(RotateFastRandom, SameBytesAsThePlainLoop) {
     const Rotation r = param.rotations.make(random);
     const std::vector<uint8_t> source = param.rotations.flat ? FlatSource(random, r.srcW, r.srcH)
                                                              : RandomSource(random, r.srcW, r.srcH);
-    const std::string difference = Compare(r, source.data());
-    ASSERT_EQ(difference, "") << param.rotations.what << ", rotation " << i;
+    const std::string difference = Compare(r, source.data(), param.kind.kind);
+    ASSERT_EQ(difference, "") << param.rotations.what << ", " << param.kind.name << ", rotation "
+                              << i;
   }
 }
 
@@ -393,7 +410,9 @@ std::vector<RandomParam> RandomParams() {
   std::vector<RandomParam> params;
   for (const Walk& walk : kWalks) {
     for (const Level& level : kLevels) {
-      for (const RandomCase& c : kRandomCases) params.push_back({c, level, walk});
+      for (const Kind& kind : kKinds) {
+        for (const RandomCase& c : kRandomCases) params.push_back({c, kind, level, walk});
+      }
     }
   }
   return params;
@@ -422,12 +441,13 @@ const LargeCase kLargeCases[] = {
 
 struct LargeParam {
   LargeCase rotation;
+  Kind kind;
   Level level;
   Walk walk;
 };
 
 void PrintTo(const LargeParam& p, std::ostream* out) {
-  *out << p.rotation.what << ", " << p.level.name << ", " << p.walk.name;
+  *out << p.rotation.what << ", " << p.kind.name << ", " << p.level.name << ", " << p.walk.name;
 }
 
 class RotateFastLarge : public ::testing::TestWithParam<LargeParam> {};
@@ -440,14 +460,16 @@ TEST_P(RotateFastLarge, SameBytesAsThePlainLoop) {
   const LargeCase& c = param.rotation;
   const Rotation r = {1003, 700, c.dpW, c.dpH, c.spL, c.spT, c.rCx, c.rCy, c.Angle, {7, 8, 9}};
   const std::vector<uint8_t> source = RandomSource(random, r.srcW, r.srcH);
-  EXPECT_EQ(Compare(r, source.data()), "") << c.what;
+  EXPECT_EQ(Compare(r, source.data(), param.kind.kind), "") << c.what;
 }
 
 std::vector<LargeParam> LargeParams() {
   std::vector<LargeParam> params;
   for (const Walk& walk : kWalks) {
     for (const Level& level : kLevels) {
-      for (const LargeCase& c : kLargeCases) params.push_back({c, level, walk});
+      for (const Kind& kind : kKinds) {
+        for (const LargeCase& c : kLargeCases) params.push_back({c, kind, level, walk});
+      }
     }
   }
   return params;
@@ -525,13 +547,14 @@ const GuardCase kGuardCases[] = {
 
 struct GuardParam {
   GuardCase rotation;
+  Kind kind;
   Level level;
   bool flushToEnd;
   Walk walk;
 };
 
 void PrintTo(const GuardParam& p, std::ostream* out) {
-  *out << p.rotation.what << ", " << p.level.name
+  *out << p.rotation.what << ", " << p.kind.name << ", " << p.level.name
        << (p.flushToEnd ? ", page after the rows" : ", page before the rows") << ", "
        << p.walk.name;
 }
@@ -549,16 +572,18 @@ TEST_P(RotateFastGuarded, ReadsNothingOutsideTheRows) {
   std::mt19937 random(uint32_t(c.srcW * 100 + c.srcH));
   for (size_t i = 0; i < size; ++i) guarded.bytes()[i] = uint8_t(random());
   const Rotation r = {c.srcW, c.srcH, c.dpW, c.dpH, c.spL, c.spT, c.rCx, c.rCy, c.Angle, {1, 2, 3}};
-  EXPECT_EQ(Compare(r, guarded.bytes()), "") << c.what;
+  EXPECT_EQ(Compare(r, guarded.bytes(), param.kind.kind), "") << c.what;
 }
 
 std::vector<GuardParam> GuardParams() {
   std::vector<GuardParam> params;
   for (const Walk& walk : kWalks) {
     for (const Level& level : kLevels) {
-      for (const GuardCase& c : kGuardCases) {
-        params.push_back({c, level, true, walk});
-        params.push_back({c, level, false, walk});
+      for (const Kind& kind : kKinds) {
+        for (const GuardCase& c : kGuardCases) {
+          params.push_back({c, kind, level, true, walk});
+          params.push_back({c, kind, level, false, walk});
+        }
       }
     }
   }

@@ -1,5 +1,6 @@
-// RotateDib and the plain loop RotatePixelsReference, the judge of the
-// fast RotatePixels (rotate_fast.cpp).  The plain loop is the rotation's
+// RotateDib (the bilinear call of RotateDibWith, resample.cpp) and the
+// plain loop RotatePixelsReference, the judge of the fast RotatePixels
+// (rotate_fast.cpp).  The plain loop is the rotation's
 // steps written out one by one; it calls AngleSinCos (angle_sincos.cpp) and
 // the block's row sizes (dibutil.h) and nothing of the fast loop, whose
 // bytes it judges.
@@ -14,16 +15,9 @@
 #include <cstring>
 
 #include "fp_model.h"
-#include "trans_error.h"
+#include "resample.h"
 
 namespace {
-
-// The three bytes of the background pixel in pixel order (blue, green, red).
-void BackgroundFromColor(uint32_t Bgc, uint8_t background[3]) {
-  background[0] = uint8_t(Bgc);
-  background[1] = uint8_t(Bgc >> 8);
-  background[2] = uint8_t(Bgc >> 16);
-}
 
 // A position's integer part, truncated toward zero, and its fraction
 // x - whole.  False when x is not a number or the integer part does not fit
@@ -143,32 +137,6 @@ PT_FP_WORK void RotatePixelsReference(const uint8_t* source, uint8_t* dest, int3
 
 DibHandle RotateDib(DibHandle source, int32_t spL, int32_t spT, int32_t srcW, int32_t srcH,
                     int32_t dpW, int32_t dpH, double rCx, double rCy, double Angle, uint32_t Bgc) {
-  gImageTransError = kTransOK;
-  DibHandle dest = DibCreate(dpW, dpH, 24);
-  if (!dest) {
-    gImageTransError = kTransFailed;
-    if (source) GlobalFree(source);
-    return nullptr;
-  }
-  uint8_t background[3];
-  BackgroundFromColor(Bgc, background);
-
-  // DibLockPixels24 refuses a block too small for the size it is said to
-  // have, so the rotation never reads past the source; a blank or partial
-  // picture would hide that failure, so none is returned.
-  const uint8_t* sourceRows = source ? DibLockPixels24(source, srcW, srcH) : nullptr;
-  uint8_t* destRows = sourceRows ? DibLockPixels24(dest, dpW, dpH) : nullptr;
-  DibTouchPixels24(destRows, dpW, dpH);
-  if (destRows) {
-    RotatePixels(sourceRows, destRows, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle, background);
-  }
-  if (sourceRows) GlobalUnlock(source);
-  if (destRows) GlobalUnlock(dest);
-  if (source) GlobalFree(source);
-  if (!destRows) {
-    GlobalFree(dest);
-    gImageTransError = kTransFailed;
-    return nullptr;
-  }
-  return dest;
+  return RotateDibWith(source, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle, Bgc,
+                       kResampleBilinear);
 }

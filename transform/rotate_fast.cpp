@@ -526,6 +526,13 @@ void RotateTileShape(int32_t* bandRows, int32_t* tileColumns) {
   *tileColumns = kRotateTileColumns;
 }
 
+bool RotateWalkTiled(double sinT, int32_t dpW, int32_t srcH, uint32_t sourceStride) {
+  if (gRotateWalk != kRotateWalkAuto) return gRotateWalk == kRotateWalkTiles;
+  const double crossed = std::fabs(sinT) * double(dpW) < double(srcH) ? std::fabs(sinT) * double(dpW)
+                                                                      : double(srcH);  // NaN: untiled
+  return crossed * double(sourceStride) > kRotateUntiledBytes;
+}
+
 namespace {
 
 // The work of RotatePixels, under its pin of MXCSR.
@@ -571,12 +578,7 @@ PT_FP_WORK void RotatePixelsWork(const uint8_t* source, uint8_t* dest, int32_t s
   // which stay in the caches and the page translation while the tile is
   // written.  Otherwise whole rows in memory order.
   const size_t destStride = DibStride24(dpW);
-  const double crossed = std::fabs(g.sinT) * double(dpW) < double(srcH)
-                             ? std::fabs(g.sinT) * double(dpW)
-                             : double(srcH);  // NaN: untiled
-  const bool tiled = gRotateWalk == kRotateWalkAuto
-                         ? crossed * double(g.sourceStride) > kRotateUntiledBytes
-                         : gRotateWalk == kRotateWalkTiles;
+  const bool tiled = RotateWalkTiled(g.sinT, dpW, srcH, g.sourceStride);
   const int32_t bandRows = tiled ? kRotateBandRows : 1;
   const int32_t tileColumns = tiled ? kRotateTileColumns : dpW;
   RotateRowRuns runs[kRotateBandRows];

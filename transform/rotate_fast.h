@@ -180,6 +180,12 @@ PT_ROTATE_LANES void RotateEdgeBlended(const RotateEdgeLimits<V>& k, const V& u,
   *blended = (Mask)(splits & (inner | uLine | vLine));
 }
 
+// Whether a call walks its destination in the tiles of RotateTileShape
+// rather than in whole rows: the walk RotateForceWalk forced, else tiles
+// where the source lines one destination row crosses (|sin| x dpW of them,
+// at most srcH) hold more bytes than the caches keep between rows.
+bool RotateWalkTiled(double sinT, int32_t dpW, int32_t srcH, uint32_t sourceStride);
+
 // The per-pixel step: pixel p of a row at any position, border blends and
 // the background included.  Writes the pixel's three bytes at `out`.
 void RotateAnyPixel(const RotateGeometry& g, RotateRow row, int32_t p, uint8_t* out);

@@ -1,7 +1,9 @@
 #include "pictures.h"
 
+#include <cstdio>
 #include <cstring>
 #include <random>
+#include <sstream>
 
 DibHandle DibFromPicture(const Picture24& picture, uint8_t padding) {
   DibHandle dib = DibCreate(picture.width, picture.height, 24);
@@ -102,4 +104,53 @@ std::string LetterRows(const Picture24& picture) {
     }
   }
   return rows;
+}
+
+Picture24 PictureFromText(const std::string& text, uint32_t background) {
+  Picture24 picture;
+  std::stringstream rows(text);
+  std::string row;
+  while (std::getline(rows, row, '/')) {
+    std::stringstream tokens(row);
+    std::string token;
+    int32_t width = 0;
+    while (tokens >> token) {
+      uint32_t value;
+      if (token == ".") {
+        value = background & 0xFFFFFF;
+      } else if (token[0] == '#') {
+        value = uint32_t(std::stoul(token.substr(1), nullptr, 16));
+      } else {
+        uint32_t grey = uint32_t(std::stoul(token));
+        value = grey | grey << 8 | grey << 16;
+      }
+      picture.pixels.push_back(value);
+      ++width;
+    }
+    picture.width = width;
+    ++picture.height;
+  }
+  return picture;
+}
+
+std::string TextFromPicture(const Picture24& picture, uint32_t background) {
+  std::ostringstream text;
+  for (int32_t y = 0; y < picture.height; ++y) {
+    if (y) text << " / ";
+    for (int32_t x = 0; x < picture.width; ++x) {
+      if (x) text << ' ';
+      uint32_t value = picture.at(x, y);
+      uint32_t grey = value & 0xFF;
+      if (value == (background & 0xFFFFFF)) {
+        text << '.';
+      } else if (value == (grey | grey << 8 | grey << 16)) {
+        text << grey;
+      } else {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "#%06X", unsigned(value));
+        text << hex;
+      }
+    }
+  }
+  return text.str();
 }

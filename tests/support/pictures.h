@@ -35,4 +35,12 @@ Picture24 LetterPicture(const std::string& rows);
 // The inverse: unknown pixels read as '?'.
 std::string LetterRows(const Picture24& picture);
 
+// Pictures as text, top row first, rows separated by '/': a decimal number
+// is a grey pixel (all three bytes that number), "#RRGGBB" a colour, and "."
+// the background pixel.
+Picture24 PictureFromText(const std::string& text, uint32_t background);
+// The inverse, with " / " between rows: grey pixels as numbers, the
+// background as ".", any other pixel as "#RRGGBB".
+std::string TextFromPicture(const Picture24& picture, uint32_t background);
+
 #endif
