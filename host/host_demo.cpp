@@ -99,7 +99,7 @@ bool ArgumentsFor(const HostMethod& method, const std::vector<KnownArgument>& kn
   for (const HostParameter& parameter : method.parameters) {
     const KnownArgument* found = nullptr;
     for (const KnownArgument& k : known) {
-      if (_stricmp(k.parameter.c_str(), parameter.name.c_str()) == 0) found = &k;
+      if (!found && _stricmp(k.parameter.c_str(), parameter.name.c_str()) == 0) found = &k;
     }
     if (!found) {
       arguments->clear();
@@ -133,6 +133,14 @@ const DemoMethod kDemoMethods[] = {
     {"vor_QTRotate", "", kAboutTheMiddle, "middle"},
     {"vor_RotateFit", "", kAboutTheMiddle, "middle"},
     {"vor_Orient", "Tag=6", nullptr, nullptr},  // a photograph taken upright, stored on its side
+    {"vor_RotateWith", "Resampling=0",
+     " degrees clockwise about the middle, nothing cut off, each pixel the nearest one", "middle"},
+    {"vor_RotateFitWith", "Resampling=2",
+     " degrees clockwise about the middle, nothing cut off, bicubic", "middle"},
+    {"vor_Straighten", "Angle=10,Resampling=2",
+     " degrees clockwise about the middle, cropped to the largest rectangle of its shape with no "
+     "background",
+     "middle"},
 };
 
 const DemoMethod* DemoMethodOf(const HostMethod& method) {

@@ -30,6 +30,13 @@ const MethodRecord gPictureMethods[] = {
      "vor_RotateFit( Angle as Double, Bgc as Color ) as Picture"},
     {reinterpret_cast<const void*>(&vor_Orient), nullptr,
      "vor_Orient( Tag as Integer ) as Picture"},
+    {reinterpret_cast<const void*>(&vor_RotateWith), nullptr,
+     "vor_RotateWith( Angle as Double, rCx as Double, rCy as Double, spL as Integer, spT as "
+     "Integer, dpW as Integer, dpH as Integer, Bgc as Color, Resampling as Integer ) as Picture"},
+    {reinterpret_cast<const void*>(&vor_RotateFitWith), nullptr,
+     "vor_RotateFitWith( Angle as Double, Bgc as Color, Resampling as Integer ) as Picture"},
+    {reinterpret_cast<const void*>(&vor_Straighten), nullptr,
+     "vor_Straighten( Angle as Double, Resampling as Integer ) as Picture"},
 };
 
 const ClassExtensionRecord gPictureExtension = {

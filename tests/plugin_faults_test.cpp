@@ -72,7 +72,7 @@ TEST_P(Faults, EveryFailureGivesNilMinus108AndLeavesNothingBehind) {
     const Outcome expected = row.expect(&picture, c.args);
     const std::vector<uint32_t> arguments = ArgWords(c.args);
     // A case refused for its arguments is decided before anything is made.
-    const bool refusedFirst = expected.nil && expected.error == method_list::kBadArgument;
+    const bool refusedFirst = expected.refusedFirst;
     for (bool persistent : {false, true}) {
       long injectedRuns = 0;
       bool ranOut = false;  // a trial whose call n was never reached

@@ -116,10 +116,7 @@ TEST_P(EveryRow, EachFailureLeavesItsValueUntilTheCaseSucceeds) {
         {"nil picture", nullptr, false, row.expect(nullptr, c.args)},
         // Without memory, only a case refused for its arguments (decided
         // before the picture is read) still gives its own outcome.
-        {"no memory", self, true,
-         onPicture.nil && onPicture.error == method_list::kBadArgument
-             ? onPicture
-             : Nil(method_list::kNoMemory)},
+        {"no memory", self, true, onPicture.refusedFirst ? onPicture : Nil(method_list::kNoMemory)},
     };
     for (const auto& failure : kFailures) {
       SCOPED_TRACE(CaseName(row, c) + ", " + failure.what);

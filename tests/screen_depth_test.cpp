@@ -192,7 +192,7 @@ TEST_F(Screen8, EachMethodEqualsThePixelCoreOfThePictureDrawnIn24BitsAndLeavesNo
       for (const ArgCase& c : row.cases) {
         SCOPED_TRACE(CaseName(row, c));
         const Outcome expected = row.expect(&drawn, c.args);
-        const bool refusedFirst = expected.nil && expected.error == method_list::kBadArgument;
+        const bool refusedFirst = expected.refusedFirst;
         MemCheck memBefore = MemCheckRead();
         GdiCheck gdiBefore = GdiCheckRead();
         long drawsBefore = HostCalls().draws;
@@ -247,7 +247,7 @@ TEST_F(Screen8, EachFailureGivesNilMinus108OrTheExactPictureAndLeavesNothingBehi
   for (const MethodRow& row : kPictureMethods) {
     for (const ArgCase& c : row.cases) {
       const Outcome expected = row.expect(&drawn, c.args);
-      const bool refusedFirst = expected.nil && expected.error == method_list::kBadArgument;
+      const bool refusedFirst = expected.refusedFirst;
       for (const Screen8Fault& fault : kScreen8Faults) {
         for (bool persistent : {false, true}) {
           long injectedRuns = 0;

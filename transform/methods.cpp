@@ -1,8 +1,10 @@
 // The method bodies: working block in, transform, new block out.
 #include "methods.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "resample.h"
 #include "rotate.h"
 #include "trans_error.h"
 
@@ -28,9 +30,21 @@ HostPicture LosslessPicture(HostPicture picture, TransformMode mode) {
 
 namespace {
 
+// How a turn works its arguments out from the picture's size (each in the
+// pixel core, under the floating-point pin); false when there are none.
+typedef bool (*TurnArguments)(double angle, int32_t width, int32_t height, int32_t kind,
+                              RotateFit* out);
+
+bool FitArguments(double angle, int32_t width, int32_t height, int32_t kind, RotateFit* out) {
+  *out = RotateFitArgumentsWith(angle, width, height, kind);
+  return true;
+}
+
 // Shared by the rotations: the turn's arguments as given, or, when `given`
-// is null, RotateFitArguments' for the picture's size.
-HostPicture RotatePicture(HostPicture picture, double Angle, uint32_t Bgc, const RotateFit* given) {
+// is null, those `arguments` works out for the picture's size, turned with
+// the resampling `kind`.
+HostPicture RotatePicture(HostPicture picture, double Angle, uint32_t Bgc, int32_t kind,
+                          const RotateFit* given, TurnArguments arguments) {
   if (!picture) {
     gImageTransError = kTransBadArgument;
     return nullptr;
@@ -42,11 +56,17 @@ HostPicture RotatePicture(HostPicture picture, double Angle, uint32_t Bgc, const
     gImageTransError = kTransFailed;
     return nullptr;
   }
-  const RotateFit a =
-      given ? *given : RotateFitArguments(Angle, description.width, description.height);
-  // RotateDib takes the working block over and frees it on every path.
-  DibHandle result = RotateDib(working, a.spL, a.spT, description.width, description.height, a.dpW,
-                               a.dpH, a.rCx, a.rCy, Angle, Bgc);
+  RotateFit a;
+  if (given) {
+    a = *given;
+  } else if (!arguments(Angle, description.width, description.height, kind, &a)) {
+    GlobalFree(working);
+    gImageTransError = kTransBadArgument;
+    return nullptr;
+  }
+  // RotateDibWith takes the working block over and frees it on every path.
+  DibHandle result = RotateDibWith(working, a.spL, a.spT, description.width, description.height,
+                                   a.dpW, a.dpH, a.rCx, a.rCy, Angle, Bgc, kind);
   if (!result) {
     gImageTransError = kTransFailed;
     return nullptr;
@@ -82,7 +102,7 @@ HostPicture PT_HOSTCALL vor_Rotate(HostPicture picture, double Angle, double rCx
                                    int32_t spL, int32_t spT, int32_t dpW, int32_t dpH,
                                    uint32_t Bgc) {
   const RotateFit given = {rCx, rCy, spL, spT, dpW, dpH};
-  return RotatePicture(picture, Angle, Bgc, &given);
+  return RotatePicture(picture, Angle, Bgc, kResampleBilinear, &given, nullptr);
 }
 
 HostPicture PT_HOSTCALL vor_QTRotate(HostPicture picture, double Angle, double rCx, double rCy,
@@ -102,7 +122,7 @@ HostPicture PT_HOSTCALL vor_Transverse(HostPicture picture) {
 }
 
 HostPicture PT_HOSTCALL vor_RotateFit(HostPicture picture, double Angle, uint32_t Bgc) {
-  return RotatePicture(picture, Angle, Bgc, nullptr);
+  return RotatePicture(picture, Angle, Bgc, kResampleBilinear, nullptr, FitArguments);
 }
 
 HostPicture PT_HOSTCALL vor_Orient(HostPicture picture, int32_t Tag) {
@@ -124,6 +144,36 @@ HostPicture PT_HOSTCALL vor_Orient(HostPicture picture, int32_t Tag) {
   }
   gImageTransError = kTransOK;
   return DibToPicture(working, 1);
+}
+
+HostPicture PT_HOSTCALL vor_RotateWith(HostPicture picture, double Angle, double rCx, double rCy,
+                                       int32_t spL, int32_t spT, int32_t dpW, int32_t dpH,
+                                       uint32_t Bgc, int32_t Resampling) {
+  if (!ResampleKindValid(Resampling)) {
+    gImageTransError = kTransBadArgument;
+    return nullptr;
+  }
+  const RotateFit given = {rCx, rCy, spL, spT, dpW, dpH};
+  return RotatePicture(picture, Angle, Bgc, Resampling, &given, nullptr);
+}
+
+HostPicture PT_HOSTCALL vor_RotateFitWith(HostPicture picture, double Angle, uint32_t Bgc,
+                                          int32_t Resampling) {
+  if (!ResampleKindValid(Resampling)) {
+    gImageTransError = kTransBadArgument;
+    return nullptr;
+  }
+  return RotatePicture(picture, Angle, Bgc, Resampling, nullptr, FitArguments);
+}
+
+HostPicture PT_HOSTCALL vor_Straighten(HostPicture picture, double Angle, int32_t Resampling) {
+  // A turn by no finite angle leaves no pixel free of the background.
+  if (!ResampleKindValid(Resampling) || !std::isfinite(Angle)) {
+    gImageTransError = kTransBadArgument;
+    return nullptr;
+  }
+  // The background is never seen in the rectangle.
+  return RotatePicture(picture, Angle, 0, Resampling, nullptr, StraightenArguments);
 }
 
 }  // extern "C"

@@ -10,7 +10,9 @@
 //                                          diagonals,
 //                                          vor_Orient
 //   success                                picture, 0       picture, 0
-//   an orientation tag outside 1..8        nil, -50         -
+//   an orientation tag outside 1..8,       nil, -50         nil, -50
+//   a Resampling outside 0..2, no finite
+//   Angle or no rectangle to straighten
 //   nil picture                            nil, -108        nil, -50
 //   no working block                       nil, -108        nil, -108
 //   destination block not made             nil, -108        nil, -108
@@ -67,6 +69,21 @@ HostPicture PT_HOSTCALL vor_RotateFit(HostPicture picture, double Angle, uint32_
 // 1 a copy, 2 vor_FlipH, 3 vor_Rotate180, 4 vor_FlipV, 5 vor_Transpose,
 // 6 vor_Rotate90, 7 vor_Transverse, 8 vor_Rotate270.
 HostPicture PT_HOSTCALL vor_Orient(HostPicture picture, int32_t Tag);
+// vor_Rotate with a choice of resampling (0 nearest, 1 bilinear, which is
+// vor_Rotate itself, 2 bicubic); any other Resampling gives nil, -50.
+HostPicture PT_HOSTCALL vor_RotateWith(HostPicture picture, double Angle, double rCx, double rCy,
+                                       int32_t spL, int32_t spT, int32_t dpW, int32_t dpH,
+                                       uint32_t Bgc, int32_t Resampling);
+// vor_RotateFit with a choice of resampling; for bicubic the new picture
+// has one more pixel on each side (RotateFitArgumentsWith).
+HostPicture PT_HOSTCALL vor_RotateFitWith(HostPicture picture, double Angle, uint32_t Bgc,
+                                          int32_t Resampling);
+// Turns the picture about its middle by Angle and crops it to the largest
+// upright rectangle of its proportions with no background in it
+// (StraightenArguments); nil, -50 for a non-finite Angle or a Resampling
+// outside 0..2 (before the picture is read) and for a picture no
+// rectangle of which qualifies.
+HostPicture PT_HOSTCALL vor_Straighten(HostPicture picture, double Angle, int32_t Resampling);
 }
 
 #endif

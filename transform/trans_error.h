@@ -8,8 +8,8 @@
 
 constexpr int16_t kTransOK = 0;
 constexpr int16_t kTransFailed = -108;  // 0xFF94
-constexpr int16_t kTransBadArgument =
-    -50;  // 0xFFCE: a nil picture for a turn, an argument out of range
+// 0xFFCE: a nil picture for a turn, an argument out of range.
+constexpr int16_t kTransBadArgument = -50;
 
 extern int16_t gImageTransError;
 

@@ -10,6 +10,7 @@
 #ifndef PT_TEST_METHOD_LIST_H
 #define PT_TEST_METHOD_LIST_H
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -20,6 +21,7 @@
 #include "orthogonal.h"
 #include "pictures.h"
 #include "pixel_core.h"
+#include "rotate.h"
 
 // A parameter's type, as a declaration writes it.
 enum class ArgType { kDouble, kInteger, kColor };
@@ -37,19 +39,22 @@ inline uint32_t ColourOf(const Arg& a) { return uint32_t(a.value); }
 
 // One argument case of a method.
 struct ArgCase {
-  const char* what;
+  std::string what;
   std::vector<Arg> args;
 };
 
 // What a call gives: a picture with the error value 0, or nil with the
-// error value.
+// error value; `refusedFirst` when its arguments are refused before the
+// picture is read (nothing is made, whatever fails).
 struct Outcome {
   bool nil;
   int32_t error;
   Picture24 picture;
+  bool refusedFirst;
 };
-inline Outcome Made(Picture24 picture) { return {false, 0, std::move(picture)}; }
-inline Outcome Nil(int32_t error) { return {true, error, {}}; }
+inline Outcome Made(Picture24 picture) { return {false, 0, std::move(picture), false}; }
+inline Outcome Nil(int32_t error) { return {true, error, {}, false}; }
+inline Outcome Refused(int32_t error) { return {true, error, {}, true}; }
 
 // What the pixel core says a case gives on `picture`, or on a nil picture
 // when `picture` is null.
@@ -99,7 +104,7 @@ inline Outcome Rotate(const Picture24* picture, const std::vector<Arg>& a) {
   return Built(std::move(made));
 }
 
-inline Outcome RotateFit(const Picture24* picture, const std::vector<Arg>& a) {
+inline Outcome Fit(const Picture24* picture, const std::vector<Arg>& a) {
   if (!picture) return Nil(kBadArgument);
   return Built(PixelCoreRotateFit(*picture, a[0].value, ColourOf(a[1])));
 }
@@ -110,9 +115,54 @@ inline Outcome Orient(const Picture24* picture, const std::vector<Arg>& a) {
   const TransformMode kUpright[] = {kFlipHorizontal, kRotate180,  kFlipVertical, kTranspose,
                                     kRotate90,       kTransverse, kRotate270};
   const int32_t tag = WholeOf(a[0]);
-  if (tag < 1 || tag > 8) return Nil(kBadArgument);  // whatever the picture
+  if (tag < 1 || tag > 8) return Refused(kBadArgument);  // whatever the picture
   if (!picture) return Nil(kNoMemory);
   return Made(tag == 1 ? *picture : PixelCoreOrtho(*picture, kUpright[tag - 2]));
+}
+
+// The resampling kinds' methods: a kind outside 0..2 is refused first.
+inline bool KindRefused(const Arg& kind) { return WholeOf(kind) < 0 || WholeOf(kind) > 2; }
+
+// A turn by the given arguments with the kind; through RotateDib itself
+// for vor_Rotate (Rotate above) and RotateDibWith here.
+inline Outcome TurnWith(const Picture24& picture, double angle, const RotateFit& a, uint32_t bgc,
+                        int32_t kind) {
+  Picture24 made;
+  if (!PixelCoreRotateWithInto(picture, angle, a.rCx, a.rCy, a.spL, a.spT, a.dpW, a.dpH, bgc, kind,
+                               &made)) {
+    return Nil(kNoMemory);
+  }
+  return Built(std::move(made));
+}
+
+inline Outcome RotateWith(const Picture24* picture, const std::vector<Arg>& a) {
+  if (KindRefused(a[8])) return Refused(kBadArgument);
+  if (!picture) return Nil(kBadArgument);
+  const RotateFit given = {a[1].value,    a[2].value,    WholeOf(a[3]),
+                           WholeOf(a[4]), WholeOf(a[5]), WholeOf(a[6])};
+  return TurnWith(*picture, a[0].value, given, ColourOf(a[7]), WholeOf(a[8]));
+}
+
+inline Outcome FitWith(const Picture24* picture, const std::vector<Arg>& a) {
+  if (KindRefused(a[2])) return Refused(kBadArgument);
+  if (!picture) return Nil(kBadArgument);
+  const int32_t kind = WholeOf(a[2]);
+  return TurnWith(*picture, a[0].value,
+                  RotateFitArgumentsWith(a[0].value, picture->width, picture->height, kind),
+                  ColourOf(a[1]), kind);
+}
+
+// Straightened: no background shows in the rectangle, so any colour
+// gives it (the straightening's own tests show that from outside).
+inline Outcome Straighten(const Picture24* picture, const std::vector<Arg>& a) {
+  if (KindRefused(a[1]) || !std::isfinite(a[0].value)) return Refused(kBadArgument);
+  if (!picture) return Nil(kBadArgument);
+  const int32_t kind = WholeOf(a[1]);
+  RotateFit r;
+  if (!StraightenArguments(a[0].value, picture->width, picture->height, kind, &r)) {
+    return Nil(kBadArgument);  // after the picture is read: no rectangle qualifies
+  }
+  return TurnWith(*picture, a[0].value, r, 0x000000, kind);
 }
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -142,6 +192,36 @@ inline const std::vector<ArgCase> kRotateCases = {
 };
 
 inline const std::vector<ArgCase> kNoArguments = {{"", {}}};
+
+// The resampling kinds' cases: `first`, then each of `turns` with every
+// kind, then kinds outside 0..2 on the first turn.  The kind is the last
+// argument.
+inline std::vector<ArgCase> EveryKind(const ArgCase& first, const std::vector<ArgCase>& turns) {
+  const char* const kKinds[] = {"nearest", "bilinear", "bicubic"};
+  std::vector<ArgCase> cases = {first};
+  for (const ArgCase& turn : turns) {
+    for (int32_t kind = 0; kind < 3; ++kind) {
+      ArgCase c = turn;
+      c.what += std::string(", ") + kKinds[kind];
+      c.args.push_back(Whole(kind));
+      cases.push_back(c);
+    }
+  }
+  for (int32_t kind :
+       {3, -1, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
+    ArgCase c = turns[0];
+    c.what += ", kind " + std::to_string(kind);
+    c.args.push_back(Whole(kind));
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+inline ArgCase WithKind(const ArgCase& c, int32_t kind) {
+  ArgCase with = c;
+  with.args.push_back(Whole(kind));
+  return with;
+}
 
 constexpr char kTurnWords[] = "30 degrees clockwise about the middle, nothing cut off";
 
@@ -191,7 +271,7 @@ inline const std::vector<MethodRow> kPictureMethods = [] {
            {"-inf: background only", {Real(-kInf), Colour(0x00102030)}},
            {"1e308: times pi overflows", {Real(1e308), Colour(0xAA00FF00)}},
        },
-       RotateFit,
+       Fit,
        "30 degrees clockwise about the middle, nothing cut off, the same as vor_Rotate",
        true},
       {"vor_Orient",
@@ -215,6 +295,53 @@ inline const std::vector<MethodRow> kPictureMethods = [] {
        Orient,
        "quarter turn clockwise, the same as vor_Rotate90",
        false},
+      {"vor_RotateWith",
+       "vor_RotateWith( Angle as Double, rCx as Double, rCy as Double, spL as Integer, spT as "
+       "Integer, dpW as Integer, dpH as Integer, Bgc as Color, Resampling as Integer ) as Picture",
+       nullptr,
+       EveryKind(WithKind({"30 degrees into the sample's fit canvas, nearest",
+                           Turn(30, 73.5, 66.5, 13, 26, 146, 132, 0xFFFFFF)},
+                          0),
+                 {
+                     {"30 degrees about the middle", Turn(30, 3, 2.5, 0, 0, 6, 5, 0xFFFFFF)},
+                     {"identity", Turn(0, 2, 1.5, 0, 0, 6, 5, 0x123456)},
+                     {"-45 into a larger canvas", Turn(-45, 6, 5, 2, 3, 11, 9, 0x00FF00)},
+                     {"200, a 5-wide destination", Turn(200, 2.5, 2, 1, 1, 5, 4, 0xFF00FF)},
+                     {"NaN angle: background", Turn(kNaN, 3, 2.5, 0, 0, 6, 5, 0x7F7F7F)},
+                     {"zero-size destination", Turn(30, 1, 1, 0, 0, 0, 0, 0)},
+                     {"negative width", Turn(15, 1, 1, 0, 0, -1, 3, 0)},
+                 }),
+       RotateWith,
+       "30 degrees clockwise about the middle, nothing cut off, each pixel the nearest one", true},
+      {"vor_RotateFitWith",
+       "vor_RotateFitWith( Angle as Double, Bgc as Color, Resampling as Integer ) as Picture",
+       nullptr,
+       EveryKind(WithKind({"30 on white, bicubic", {Real(30), Colour(0xFFFFFF)}}, 2),
+                 {
+                     {"30 on white", {Real(30), Colour(0xFFFFFF)}},
+                     {"-45, the colour's top byte set", {Real(-45), Colour(0xFF204060)}},
+                     {"0: the picture in a frame", {Real(0), Colour(0x00336699)}},
+                     {"NaN: background only", {Real(kNaN), Colour(0xFF7F7F7F)}},
+                     {"1e308: times pi overflows", {Real(1e308), Colour(0xAA00FF00)}},
+                 }),
+       FitWith, "30 degrees clockwise about the middle, nothing cut off, bicubic", true},
+      {"vor_Straighten", "vor_Straighten( Angle as Double, Resampling as Integer ) as Picture",
+       nullptr,
+       EveryKind(WithKind({"10, bicubic", {Real(10)}}, 2),
+                 {
+                     {"0: the picture itself", {Real(0)}},
+                     {"3.5", {Real(3.5)}},
+                     {"-12", {Real(-12)}},
+                     {"30", {Real(30)}},
+                     {"90: a hair off a quarter turn", {Real(90)}},
+                     {"100", {Real(100)}},
+                     {"NaN: refused", {Real(kNaN)}},
+                     {"-inf: refused", {Real(-kInf)}},
+                 }),
+       Straighten,
+       "10 degrees clockwise about the middle, cropped to the largest rectangle of its shape "
+       "with no background",
+       true},
   };
 }();
 const size_t kPictureMethodCount = kPictureMethods.size();
@@ -224,7 +351,7 @@ constexpr char kErrorMethodDeclaration[] = "vor_GetImageTransError as Integer";
 
 // A row's case in the tests' output: "vor_X (what)".
 inline std::string CaseName(const MethodRow& row, const ArgCase& c) {
-  return *c.what ? std::string(row.method) + " (" + c.what + ")" : std::string(row.method);
+  return c.what.empty() ? std::string(row.method) : std::string(row.method) + " (" + c.what + ")";
 }
 
 // The parameter types `declaration` lists, in order.

@@ -1,5 +1,6 @@
 #include "pixel_core.h"
 
+#include "resample.h"
 #include "rotate.h"
 
 Picture24 PixelCoreOrtho(const Picture24& picture, TransformMode mode) {
@@ -30,6 +31,17 @@ bool PixelCoreRotateInto(const Picture24& picture, double angle, double rCx, dou
                          Picture24* made) {
   DibHandle dest = RotateDib(DibFromPicture(picture), spL, spT, picture.width, picture.height, dpW,
                              dpH, rCx, rCy, angle, bgc);
+  if (!dest) return false;
+  *made = PictureFromDib(dest, dpW, dpH);
+  GlobalFree(dest);
+  return true;
+}
+
+bool PixelCoreRotateWithInto(const Picture24& picture, double angle, double rCx, double rCy,
+                             int32_t spL, int32_t spT, int32_t dpW, int32_t dpH, uint32_t bgc,
+                             int32_t kind, Picture24* made) {
+  DibHandle dest = RotateDibWith(DibFromPicture(picture), spL, spT, picture.width, picture.height,
+                                 dpW, dpH, rCx, rCy, angle, bgc, kind);
   if (!dest) return false;
   *made = PictureFromDib(dest, dpW, dpH);
   GlobalFree(dest);

@@ -25,6 +25,11 @@ bool PixelCoreRotateInto(const Picture24& picture, double angle, double rCx, dou
                          int32_t spL, int32_t spT, int32_t dpW, int32_t dpH, uint32_t bgc,
                          Picture24* made);
 
+// The same turn with the resampling `kind` (RotateDibWith).
+bool PixelCoreRotateWithInto(const Picture24& picture, double angle, double rCx, double rCy,
+                             int32_t spL, int32_t spT, int32_t dpW, int32_t dpH, uint32_t bgc,
+                             int32_t kind, Picture24* made);
+
 // The picture vor_RotateFit makes of `picture`: RotateDib with
 // RotateFitArguments' arguments for its size.
 Picture24 PixelCoreRotateFit(const Picture24& picture, double angle, uint32_t bgc);
