@@ -162,13 +162,14 @@ std::vector<JpegCase> JpegCases() {
     for (int tag = 1; tag <= 8; ++tag) {
       const std::string order = little ? "II" : "MM";
       cases.push_back({order + " tag " + std::to_string(tag), Jpeg(Exif(little, tag), false), tag});
-      cases.push_back(
-          {order + " tag " + std::to_string(tag) + " after JFIF", Jpeg(Exif(little, tag), true), tag});
+      cases.push_back({order + " tag " + std::to_string(tag) + " after JFIF",
+                       Jpeg(Exif(little, tag), true), tag});
     }
   }
   const std::string six = Jpeg(Exif(false, 6), true);
   cases.push_back({"no APP1", Jpeg("", true), 1});
-  cases.push_back({"an APP1 that is not Exif", Jpeg("http://ns.adobe.com/xap/1.0/\0<x/>", true), 1});
+  cases.push_back(
+      {"an APP1 that is not Exif", Jpeg("http://ns.adobe.com/xap/1.0/\0<x/>", true), 1});
   cases.push_back({"Exif without the orientation", Jpeg(Exif(true, 0), true), 1});
   cases.push_back({"an orientation of 9", Jpeg(Exif(true, 9), true), 1});
   cases.push_back({"an orientation as a LONG", Jpeg(Exif(false, 6, 4), true), 1});
@@ -330,8 +331,8 @@ TEST_P(NilCauses, AreToldApartBeforeTheCall) {
   image.height = c.height;
   image.pixels.assign(size_t(c.width) * size_t(c.height), 0x336699);
   HostPicture pic = c.nil ? nullptr : HostPictureNew(image);
-  HostPicture made = CallPicture("vor_Rotate", pic,
-                                 RotateWords(30, 1, 1, 0, 0, c.dpW, c.dpH, 0xFFFFFF));
+  HostPicture made =
+      CallPicture("vor_Rotate", pic, RotateWords(30, 1, 1, 0, 0, c.dpW, c.dpH, 0xFFFFFF));
   EXPECT_EQ(made != nullptr, c.plugin == Plugin::kPicture);
   EXPECT_EQ(Error(), c.plugin == Plugin::kNilMinus50    ? -50
                      : c.plugin == Plugin::kNilMinus108 ? -108

@@ -193,9 +193,12 @@ bool ConvertTo(RbType type, const RbValue& value, RbScope* scope, RbValue* resul
 
 bool TypeFromWord(const std::string& word, RbType* type) {
   static const std::pair<const char*, RbType> kTypes[] = {
-      {"integer", RbType::kInteger}, {"double", RbType::kDouble},
-      {"color", RbType::kColor},     {"boolean", RbType::kBoolean},
-      {"string", RbType::kString},   {"picture", RbType::kPicture},
+      {"integer", RbType::kInteger},
+      {"double", RbType::kDouble},
+      {"color", RbType::kColor},
+      {"boolean", RbType::kBoolean},
+      {"string", RbType::kString},
+      {"picture", RbType::kPicture},
       {"binarystream", RbType::kBinaryStream},
   };
   for (const auto& [name, t] : kTypes) {
@@ -326,8 +329,8 @@ class Parser {
     } else if ((equal || unequal) && value->type == RbType::kString &&
                right.type == RbType::kString) {
       result = (value->text == right.text) == equal;
-    } else if ((equal || unequal) && (value->type == RbType::kPicture ||
-                                      value->type == RbType::kBinaryStream) &&
+    } else if ((equal || unequal) &&
+               (value->type == RbType::kPicture || value->type == RbType::kBinaryStream) &&
                right.type == RbType::kNil) {
       bool nil = value->type == RbType::kPicture
                      ? value->picture < 0 || scope_->pictures[size_t(value->picture)].nil
@@ -935,8 +938,8 @@ class Interpreter {
     return true;
   }
 
-  bool RunSelect(Code* code, size_t open, const std::vector<size_t>& parts, size_t close,
-                 int depth, std::string* error) {
+  bool RunSelect(Code* code, size_t open, const std::vector<size_t>& parts, size_t close, int depth,
+                 std::string* error) {
     Parser parser(code->tokens[open], this, scope_);
     parser.Next();
     parser.Next();
@@ -1167,8 +1170,8 @@ bool Parser::NameOrCall(RbValue* value, std::string* error) {
   return true;
 }
 
-bool Parser::StreamMember(const std::string& name, const RbValue& stream,
-                          const std::string& member, RbValue* value, std::string* error) {
+bool Parser::StreamMember(const std::string& name, const RbValue& stream, const std::string& member,
+                          RbValue* value, std::string* error) {
   if (stream.stream < 0) {
     *error = name + " is Nil";
     return false;

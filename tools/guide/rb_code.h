@@ -93,7 +93,7 @@ struct RbCall {
 
 // A function of the code: its parameters, result type and body lines.
 struct RbFunction {
-  std::string name;  // as written
+  std::string name;                                        // as written
   std::vector<std::pair<std::string, RbType>> parameters;  // lower-case names
   RbType result = RbType::kInteger;
   std::vector<std::string> body;
@@ -101,7 +101,7 @@ struct RbFunction {
 };
 
 struct RbScope {
-  std::map<std::string, RbValue> variables;  // by lower-case name
+  std::map<std::string, RbValue> variables;     // by lower-case name
   std::map<std::string, RbFunction> functions;  // by lower-case name
   std::vector<RbPicture> pictures;
   std::vector<RbStream> streams;
