@@ -67,7 +67,7 @@ base=$(i686-w64-mingw32-objdump -p "$dll" | awk '$1 == "ImageBase" { print $2 }'
 [ "$(i686-w64-mingw32-objdump -p "$symbols" | awk '$1 == "ImageBase" { print $2 }')" = "$base" ] ||
   problem "the symbols file's ImageBase is not the DLL's, 0x$base"
 grep -q "\`ImageBase\` (0x$base:" docs/guide.md || problem "the guide does not name the DLL's base, 0x$base"
-address=$(i686-w64-mingw32-nm "$symbols" | awk '$3 == "vor_FlipH" { print $1 }')
+address=$(i686-w64-mingw32-nm -C "$symbols" | awk '$3 == "vor_FlipH" { print $1 }')
 where=$(i686-w64-mingw32-addr2line -f -e "$symbols" "0x$address")
 echo "vor_FlipH at offset 0x$(printf '%x' $((0x$address - 0x$base))): $(tr '\n' ' ' <<<"$where")"
 if ! grep -qx vor_FlipH <<<"$where" || ! grep -q 'methods\.cpp:[0-9]' <<<"$where"; then
