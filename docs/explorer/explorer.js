@@ -708,14 +708,17 @@
     'fit-code': `p = pic.vor_RotateFit(${kLongestDouble}, &cFFFFFF)`,
   };
 
+  // (The room is a property of the page, --code-room and --fit-code-room,
+  // so that the lines' own elements stay as the page wrote them.)
   function keepCodeRoom() {
+    const page = document.documentElement.style;
     for (const [id, longest] of Object.entries(kLongestLines)) {
       const code = $(id), kept = [...code.childNodes];
-      code.style.minHeight = '';
+      page.setProperty(`--${id}-room`, '0px');
       showCodeLine(code, longest);
       const height = code.getBoundingClientRect().height;
       code.replaceChildren(...kept);
-      code.style.minHeight = `${Math.ceil(height)}px`;
+      page.setProperty(`--${id}-room`, `${Math.ceil(height)}px`);
     }
   }
 

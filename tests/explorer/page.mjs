@@ -310,6 +310,7 @@ try {
   const longAngle = '-1.7976931348623157e308';
   for (const [width, arrangement] of [[400, 'stacked'], [800, 'beside'], [1300, 'beside']]) {
     await page.setViewportSize({ width, height: 900 });
+    await page.evaluate(() => scrollTo(0, 0));
     await settled(page);
     const shown = await layout(page);
     await page.screenshot({ path: join(outDir, `page-${width}.png`), fullPage: true });
