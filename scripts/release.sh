@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the release: dist/PictureTransforms-<version>-win32.zip and
-# dist/SHA256SUMS.  The zip holds one folder named like it, with what
-# scripts/release_files.sh lists: the shipped DLL and pthost.exe from the
-# Win32 tree, the user's guide as one HTML page (pandoc, GitHub-flavoured
+# dist/SHA256SUMS (the zip's SHA-256, and those of the DLL and its symbols
+# file by their path in the unpacked folder).  The zip holds one folder
+# named like it, with what scripts/release_files.sh lists: the shipped DLL,
+# its symbols file and pthost.exe from the Win32 tree, the user's guide as one HTML page (pandoc, GitHub-flavoured
 # Markdown reader) with its pictures, the rotation explorer page
 # (explorer/), README.txt, LICENSE.txt and CHANGELOG.txt.  The folder is
 # staged in out/release, outside every preset's build tree.  The same
@@ -46,5 +47,6 @@ rm -f "dist/$name.zip" dist/SHA256SUMS
    TZ=UTC zip -X -q -@ "$PT_ROOT/dist/$name.zip")
 strip-nondeterminism --type zip --timestamp "$epoch" "dist/$name.zip"
 (cd dist && sha256sum "$name.zip" >SHA256SUMS)
+(cd "$stage" && sha256sum "${pt_release_summed[@]/#/$name/}" >>"$PT_ROOT/dist/SHA256SUMS")
 unzip -l "dist/$name.zip" | tail -1
 cat dist/SHA256SUMS

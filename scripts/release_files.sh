@@ -7,6 +7,7 @@
 # (*.txt) get Windows line ends in the zip (pt_release_copy).
 pt_release_files=(
   "PictureTransforms.dll  build/win32/plugin/PictureTransforms.dll"
+  "PictureTransforms.dll.debug  build/win32/plugin/PictureTransforms.dll.debug"
   "pthost.exe             build/win32/host/pthost.exe"
   "README.txt             docs/release/README.txt"
   "LICENSE.txt            LICENSE"
@@ -15,6 +16,12 @@ pt_release_files=(
   "guide/                 docs/guide/*.png"
   "explorer/              docs/explorer"
 )
+
+# The files of the zip's folder whose SHA-256 dist/SHA256SUMS holds beside
+# the zip's own, by their path in the unpacked folder: the DLL and its
+# symbols, so that a symbols file kept apart can be matched to its DLL.
+# shellcheck disable=SC2034  # read by the scripts that source this file
+pt_release_summed=(PictureTransforms.dll PictureTransforms.dll.debug)
 
 # pt_release_copy NAME SOURCE: prints the zip's file NAME, made from SOURCE:
 # a text file (*.txt) with Windows line ends, an explorer page with its link

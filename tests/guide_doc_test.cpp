@@ -85,6 +85,108 @@ const EvalCase kEvalCases[] = {
      120080, nullptr},
     {"a Nil picture's mask", "Dim m As Picture = none.Mask\nDim r As Integer = 0", RbType::kInteger,
      0, "Nil"},
+    // Blocks and functions, as the guide's functions use them.
+    {"If runs the first branch that holds, only that one",
+     "Dim r As Integer = 0\nIf 1 > 2 Then\n  r = q\nElseIf 2 >= 2 Then\n  r = 5\nElseIf 3 = 3 "
+     "Then\n"
+     "  r = 7\nElse\n  r = 9\nEnd If",
+     RbType::kInteger, 5, nullptr},
+    {"If takes Else when no branch holds",
+     "Dim r As Integer = 0\nIf 1 <> 1 Then\n  r = 5\nElse\n  r = 9\nEnd If", RbType::kInteger, 9,
+     nullptr},
+    {"a one-line If runs its statement only when it holds",
+     "Dim r As Integer = 1\nIf r < 0 Then r = q\nIf r <= 1 Then r = r + 10", RbType::kInteger, 11,
+     nullptr},
+    {"For runs from first to last, both included",
+     "Dim r As Integer = 0\nDim i As Integer\nFor i = 3 To 6\n  r = r * 10 + i\nNext",
+     RbType::kInteger, 3456, nullptr},
+    {"For with last below first runs no pass",
+     "Dim r As Integer = 0\nDim i As Integer\nFor i = 0 To -1\n  r = q\nNext", RbType::kInteger, 0,
+     nullptr},
+    {"blocks nest",
+     "Dim r As Integer = 0\nDim i As Integer\nFor i = 1 To 4\n  If i > 2 Then\n"
+     "    r = r + i\n  End If\nNext",
+     RbType::kInteger, 7, nullptr},
+    {"a function returns its value, its Integer argument taken as a Double",
+     "Function Half(x As Double) As Double\n  Return x / 2\nEnd Function\nDim r As Double = "
+     "Half(7)",
+     RbType::kDouble, 3.5, nullptr},
+    {"Return leaves a function from inside a loop",
+     "Function First(n As Integer) As Integer\n  Dim i As Integer\n  For i = 1 To 10\n"
+     "    If i * i >= n Then Return i\n  Next\n  Return 0\nEnd Function\n"
+     "Dim r As Integer = First(10)",
+     RbType::kInteger, 4, nullptr},
+    {"functions call functions, defined later",
+     "Dim r As Integer = Outer(5)\nFunction Outer(x As Integer) As Integer\n  Return Inner(x) + 1\n"
+     "End Function\nFunction Inner(x As Integer) As Integer\n  Return x * 3\nEnd Function",
+     RbType::kInteger, 16, nullptr},
+    {"a function sees none of its caller's variables",
+     "Dim k As Integer = 2\nFunction F(x As Integer) As Integer\n  Return x + k\nEnd Function\n"
+     "Dim r As Integer = F(1)",
+     RbType::kInteger, 0, "unknown name k"},
+    {"a function that ends without Return",
+     "Function F(x As Integer) As Integer\n  x = 1\nEnd Function\nDim r As Integer = F(1)",
+     RbType::kInteger, 0, "without Return"},
+    {"a function given the wrong number of arguments",
+     "Function F(x As Integer) As Integer\n  Return x\nEnd Function\nDim r As Integer = F(1, 2)",
+     RbType::kInteger, 0, "takes 1 arguments"},
+    {"a Double argument for an Integer parameter",
+     "Function F(x As Integer) As Integer\n  Return x\nEnd Function\nDim r As Integer = F(1.5)",
+     RbType::kInteger, 0, "not a whole"},
+    {"Return outside a function", "Dim r As Integer = 0\nReturn 1", RbType::kInteger, 0,
+     "Return outside"},
+    {"Dim inside a block", "Dim r As Integer = 0\nIf r = 0 Then\n  Dim q As Integer\nEnd If",
+     RbType::kInteger, 0, "Dim inside a block"},
+    {"Function inside a block",
+     "Dim r As Integer = 0\nIf r = 0 Then\nFunction F(x As Integer) As Integer\n  Return x\n"
+     "End Function\nEnd If",
+     RbType::kInteger, 0, "Function inside"},
+    {"Next without For", "Dim r As Integer = 0\nNext", RbType::kInteger, 0, "Next without For"},
+    {"If without End If", "Dim r As Integer = 0\nIf r = 0 Then\n  r = 1", RbType::kInteger, 0,
+     "If without End If"},
+    {"End If closing a For", "Dim r As Integer = 0\nDim i As Integer\nFor i = 1 To 2\nEnd If",
+     RbType::kInteger, 0, "End If without If"},
+    {"ElseIf after Else", "Dim r As Integer = 0\nIf r = 0 Then\nElse\nElseIf r = 1 Then\nEnd If",
+     RbType::kInteger, 0, "a branch after Else"},
+    {"a For variable not declared", "Dim r As Integer = 0\nFor i = 1 To 2\nNext", RbType::kInteger,
+     0, "not a declared Integer"},
+    {"a condition that is a number", "Dim r As Integer = 0\nIf r Then r = 1", RbType::kInteger, 0,
+     "not a Boolean"},
+    // Booleans and Strings.
+    {"a Boolean starts False", "Dim r As Boolean", RbType::kBoolean, 0, nullptr},
+    {"And and Or of comparisons", "Dim r As Boolean = 1 > 2 Or 2 > 1 And 3 = 3", RbType::kBoolean,
+     1, nullptr},
+    {"And binds tighter than Or", "Dim r As Boolean = True Or True And False", RbType::kBoolean, 1,
+     nullptr},
+    {"And of numbers", "Dim r As Boolean = 1 And 2", RbType::kBoolean, 0, "And of an Integer"},
+    {"And evaluates both sides", "Dim r As Boolean = False And 1 \\ 0 = 0", RbType::kBoolean, 0,
+     "by zero"},
+    {"a chained comparison", "Dim r As Boolean = 1 < 2 < 3", RbType::kBoolean, 0, "chained"},
+    {"Strings joined and compared, Str of an Integer",
+     "Dim r As Boolean = Str(-12) + \"x\" + \"\" = \"-12x\"", RbType::kBoolean, 1, nullptr},
+    {"a quote inside a string", "Dim r As Boolean = \"a\"\"b\" <> \"a\" + \"b\"", RbType::kBoolean,
+     1, nullptr},
+    {"Str of a Double", "Dim t As String = Str(1.5)\nDim r As Integer = 0", RbType::kInteger, 0,
+     "Str takes one Integer"},
+    {"a String and a number compared", "Dim r As Boolean = \"1\" = 1", RbType::kBoolean, 0,
+     "'=' of a String"},
+    {"a Nil picture is Nil", "Dim r As Boolean = none = Nil And pic <> Nil", RbType::kBoolean, 1,
+     nullptr},
+    // A BinaryStream over the bytes 01 FF 7F (st) and the same read signed (sst).
+    {"ReadByte gives each byte and moves on",
+     "Dim a As Integer = st.ReadByte\nDim b As Integer = st.ReadByte\nDim r As Integer = a * 1000 "
+     "+ b",
+     RbType::kInteger, 1255, nullptr},
+    {"ReadByte signed", "sst.Position = 1\nDim r As Integer = sst.ReadByte", RbType::kInteger, -1,
+     nullptr},
+    {"Position sets where the next read starts, Length the bytes",
+     "st.Position = 2\nDim r As Integer = st.ReadByte + st.Length * 1000 + st.Position * 100000",
+     RbType::kInteger, 303127, nullptr},
+    {"ReadByte at the end", "st.Position = 3\nDim r As Integer = st.ReadByte", RbType::kInteger, 0,
+     "past the end"},
+    {"a closed stream", "st.Close\nDim r As Integer = st.Length", RbType::kInteger, 0, "closed"},
+    {"a negative Position", "st.Position = -1\nDim r As Integer = 0", RbType::kInteger, 0,
+     "Position"},
 };
 
 void PrintTo(const EvalCase& c, std::ostream* out) { *out << c.what; }
@@ -96,6 +198,8 @@ TEST_P(Evaluator, GivesTheHostsValueOrRefuses) {
   RbScope scope;
   RbSetPicture(&scope, "pic", 120, 80);
   RbSetNilPicture(&scope, "none");
+  RbSetStream(&scope, "st", "\x01\xFF\x7F", false);
+  RbSetStream(&scope, "sst", "\x01\xFF\x7F", true);
   std::string error;
   bool ran = RbRun(c.code, &scope, &error);
   if (c.error) {

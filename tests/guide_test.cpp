@@ -651,6 +651,24 @@ bool WithinAShade(uint32_t a, uint32_t b) {
   return true;
 }
 
+// The colour a call written out passes last, its Bgc.
+uint32_t LastColour(const std::string& text, const Picture24& pic) {
+  RbScope scope;
+  RbSetPicture(&scope, "pic", pic.width, pic.height);
+  RbValue value;
+  std::string error;
+  if (!RbEvaluate(text, &scope, &value, &error) || scope.calls.size() != 1) {
+    ADD_FAILURE() << text << ": " << error;
+    return 0;
+  }
+  const std::vector<RbValue>& arguments = scope.calls[0].arguments;
+  if (arguments.empty() || arguments.back().type != RbType::kColor) {
+    ADD_FAILURE() << text << ": no Bgc";
+    return 0;
+  }
+  return uint32_t(arguments.back().number);
+}
+
 class PixelCounts : public RecipeFixture, public ::testing::WithParamInterface<Backend> {};
 
 // Every table marked "pixel counts": a call on the sample picture, what it
@@ -693,32 +711,20 @@ TEST_P(PixelCounts, AreWhatTheCallsGive) {
                                                  : !WithinAShade(made.pixels[i], other.pixels[i]);
         }
       } else if (row[2] == "below Bgc where the picture does not reach") {
-        RbScope scope;
-        RbSetPicture(&scope, "pic", pic.width, pic.height);
-        RbValue value;
-        GuideRotateArgs args;
-        std::string error;
-        ASSERT_TRUE(RbEvaluate(row[0], &scope, &value, &error)) << error;
-        ASSERT_TRUE(GuideRotateArgsOf(scope.calls.at(0), &args, &error)) << error;
+        const uint32_t bgc = LastColour(row[0], pic);
         const Picture24 black = MakeCall(backend, row[0], Plain(pic.width, pic.height, 0));
         const Picture24 white = MakeCall(backend, row[0], Plain(pic.width, pic.height, 0xFFFFFF));
         ASSERT_EQ(black.pixels.size(), made.pixels.size());
         ASSERT_EQ(white.pixels.size(), made.pixels.size());
         for (size_t i = 0; i < made.pixels.size(); ++i) {
-          if (black.pixels[i] != white.pixels[i] || made.pixels[i] == args.bgc) continue;
+          if (black.pixels[i] != white.pixels[i] || made.pixels[i] == bgc) continue;
           ++counted;
-          unlike += !OneShadeBelow(made.pixels[i], args.bgc);
+          unlike += !OneShadeBelow(made.pixels[i], bgc);
           EXPECT_EQ(made.pixels[i], black.pixels[i]) << "a pixel the picture does not reach";
         }
       } else if (row[2] == "not Bgc") {
-        RbScope scope;
-        RbSetPicture(&scope, "pic", pic.width, pic.height);
-        RbValue value;
-        std::string error;
-        ASSERT_TRUE(RbEvaluate(row[0], &scope, &value, &error)) << error;
-        const std::vector<RbValue>& arguments = scope.calls.at(0).arguments;
-        ASSERT_TRUE(!arguments.empty() && arguments.back().type == RbType::kColor) << "no Bgc";
-        for (uint32_t pixel : made.pixels) counted += pixel != uint32_t(arguments.back().number);
+        const uint32_t bgc = LastColour(row[0], pic);
+        for (uint32_t pixel : made.pixels) counted += pixel != bgc;
       } else {
         FAIL() << "no count for \"" << row[2] << "\"";
       }

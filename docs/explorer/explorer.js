@@ -5,7 +5,9 @@
 // and shows the result, the code line and the error value.  The fields are
 // what the code line says: while one of them holds no valid value, the
 // line and the picture are those of the last valid arguments and are marked
-// as not current.
+// as not current.  A picture file opens as the plug-in would get it: its
+// orientation tag, if any, is said and not applied.  No action moves a
+// control: what comes and goes among them has room kept for it.
 'use strict';
 (function () {
   // The page's own size limit, for the picture and the new picture: what a
@@ -49,9 +51,11 @@
     lossless: -1,          // that method's index in the module's table
     problems: [],          // the fields that hold no valid value: {name, reason}
     zoom: 3,               // the zoom drawn
-    zoomPicked: null,      // the user's own zoom, {zoom, closeUp}, or null: the page's
+    zoomPicked: null,      // the user's own zoom, {zoom, closeUp, width, height}, or null: the page's
     dragZoom: null,        // the zoom held while a handle is dragged
     shown: null,           // {width, height} of the picture on the canvases, or null
+    refused: null,         // the recipe whose refusal the page says, or null
+    openedWith: null,      // the arguments "middle" gave as the picture opened, or null
   };
 
   // ---------------------------------------------------------------- module
@@ -115,12 +119,89 @@
 
   // ---------------------------------------------------------------- pictures
 
-  // Decodes a picture file as the browser does, without colour conversion;
-  // transparency is laid on white.  A one-line reason when it cannot.
-  async function decode(blob) {
+  // The Exif blocks of a picture file, where a browser finds an orientation
+  // tag: the APP1 "Exif" segments of a JPEG before its scan, the eXIf
+  // chunks of a PNG.  Each as {from, to} (the segment or chunk, to cut out)
+  // and {tiffFrom, tiffTo} (the TIFF block inside it).
+  function exifBlocks(bytes) {
+    const blocks = [];
+    const u16 = (at) => (bytes[at] << 8) | bytes[at + 1];
+    const u32 = (at) => ((bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]) >>> 0;
+    const text = (at, length) => String.fromCharCode(...bytes.subarray(at, at + length));
+    if (isJpeg(bytes)) {
+      let at = 2;
+      while (at + 4 <= bytes.length && bytes[at] === 0xFF) {
+        const marker = bytes[at + 1];
+        if (marker === 0xFF) { ++at; continue; }  // a fill byte
+        if (marker === 0xD9 || marker === 0xDA) break;  // the end, or the scan
+        if (marker === 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { at += 2; continue; }
+        const to = at + 2 + u16(at + 2);
+        if (to > bytes.length) break;
+        if (marker === 0xE1 && to - at >= 10 && text(at + 4, 6) === 'Exif\0\0') {
+          blocks.push({ from: at, to, tiffFrom: at + 10, tiffTo: to });
+        }
+        at = to;
+      }
+    } else if (text(0, 8) === '\x89PNG\r\n\x1a\n') {
+      for (let at = 8; at + 12 <= bytes.length;) {
+        const to = at + 12 + u32(at);
+        if (to > bytes.length) break;
+        const type = text(at + 4, 4);
+        if (type === 'eXIf') blocks.push({ from: at, to, tiffFrom: at + 8, tiffTo: to - 4 });
+        if (type === 'IEND') break;
+        at = to;
+      }
+    }
+    return blocks;
+  }
+
+  // The orientation tag of an Exif TIFF block (the first directory's entry
+  // 0x0112, a SHORT): {tag, order}, or null where it holds none.
+  function tiffOrientation(bytes, from, to) {
+    if (to - from < 8) return null;
+    const order = String.fromCharCode(bytes[from], bytes[from + 1]);
+    if (order !== 'II' && order !== 'MM') return null;
+    const little = order === 'II';
+    const view = new DataView(bytes.buffer, bytes.byteOffset + from, to - from);
+    if (view.getUint16(2, little) !== 42) return null;
+    const directory = view.getUint32(4, little);
+    if (directory + 2 > view.byteLength) return null;
+    const entries = view.getUint16(directory, little);
+    for (let i = 0; i < entries; ++i) {
+      const entry = directory + 2 + 12 * i;
+      if (entry + 12 > view.byteLength) return null;
+      if (view.getUint16(entry, little) !== 0x0112) continue;
+      if (view.getUint16(entry + 2, little) !== 3 || view.getUint32(entry + 4, little) !== 1) return null;
+      return { tag: view.getUint16(entry + 8, little), order };
+    }
+    return null;
+  }
+
+  // The picture file's orientation tag (the first Exif block's), or null.
+  function fileOrientation(bytes, blocks) {
+    for (const block of blocks) {
+      const found = tiffOrientation(bytes, block.tiffFrom, block.tiffTo);
+      if (found) return found;
+    }
+    return null;
+  }
+
+  // Decodes a picture file as the browser does, without colour conversion
+  // and without its Exif blocks, so that no orientation tag is applied: the
+  // pixels as they are stored, which is what pthost reads and the plug-in
+  // gets.  Transparency is laid on white.  A one-line reason when it cannot.
+  async function decode(bytes, blocks) {
+    const parts = [];
+    let at = 0;
+    for (const block of blocks) {
+      parts.push(bytes.subarray(at, block.from));
+      at = block.to;
+    }
+    parts.push(bytes.subarray(at));
     let bitmap;
     try {
-      bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+      bitmap = await createImageBitmap(new Blob(parts),
+                                       { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
     } catch (error) {
       throw new Error('this browser cannot decode that file as a picture');
     }
@@ -142,44 +223,78 @@
 
   // Whether a file starts as a JPEG does (a start-of-image marker, then
   // another marker), whatever its name says.
-  async function isJpeg(blob) {
-    const head = new Uint8Array(await blob.slice(0, 3).arrayBuffer());
-    return head.length === 3 && head[0] === 0xFF && head[1] === 0xD8 && head[2] === 0xFF;
+  const isJpeg = (bytes) => bytes.length >= 3 && bytes[0] === 0xFF && bytes[1] === 0xD8 && bytes[2] === 0xFF;
+
+  // What each orientation tag says of the stored picture, and the method
+  // that sets it upright, the one vor_Orient runs for that tag (tag 1: a
+  // copy).
+  const kOrientations = {
+    1: { shown: 'upright as stored', method: null },
+    2: { shown: 'mirrored left to right', method: 'vor_FlipH' },
+    3: { shown: 'turned half round', method: 'vor_Rotate180' },
+    4: { shown: 'mirrored top to bottom', method: 'vor_FlipV' },
+    5: { shown: 'mirrored across its top-left to bottom-right diagonal', method: 'vor_Transpose' },
+    6: { shown: 'turned a quarter clockwise', method: 'vor_Rotate90' },
+    7: { shown: 'mirrored across its top-right to bottom-left diagonal', method: 'vor_Transverse' },
+    8: { shown: 'turned a quarter anticlockwise', method: 'vor_Rotate270' },
+  };
+
+  // What the page says of a picture's orientation tag, or '' without one.
+  function orientationNote(name, orientation, width, height) {
+    if (!orientation) return '';
+    const { tag, order } = orientation;
+    const byteOrder = order === 'II' ? 'little-endian, "II"' : 'big-endian, "MM"';
+    const said = `${name} carries the orientation tag ${tag} (Exif, ${byteOrder}). This page, ` +
+      `pthost and the plug-in take the picture as it is stored, ${width} × ${height}, ` +
+      'and do not apply the tag.';
+    const meant = kOrientations[tag];
+    if (!meant) return `${said} ${tag} names no orientation: vor_Orient(${tag}) gives Nil, -50.`;
+    if (!meant.method) return `${said} Tag 1 says it is stored upright.`;
+    const [w, h] = tag >= 5 ? [height, width] : [width, height];
+    return `${said} It is meant to be shown ${meant.shown}; this sets it upright, ${w} × ${h}, ` +
+      `as ${meant.method} does: p = pic.vor_Orient(${tag})`;
   }
 
   // Opens a picture with "fit"; where fit's new picture is beyond this
-  // page's limit, with "middle" (the picture's own size), and says so.
-  // "pixel" starts at the picture's middle.  A JPEG gets the footer's
-  // words on its decoding by the picture's line.
+  // page's limit, with "middle" (the picture's own size).  "pixel" starts
+  // at the picture's middle.  The picture's own notes (its orientation
+  // tag, a JPEG's decoding) stand by the view until another is opened.
   async function openPicture(blob, name) {
-    let image, jpeg;
+    let image, bytes, blocks;
     try {
-      image = await decode(blob);
-      jpeg = await isJpeg(blob);
+      bytes = new Uint8Array(await blob.arrayBuffer());
+      blocks = exifBlocks(bytes);
+      image = await decode(bytes, blocks);
       setPicture(image, name);
     } catch (error) {
       $('notice').textContent = `Cannot open ${name}: ${error.message}.`;
+      $('notice').title = $('notice').textContent;
       return;
     }
+    const orientation = fileOrientation(bytes, blocks);
     $('notice').textContent = '';
-    $('picture-info').textContent = `pic: ${name}, ${image.width} × ${image.height} pixels`;
+    $('notice').title = '';
+    const info = `pic: ${name}, ${image.width} × ${image.height} pixels` +
+      (orientation ? `, orientation tag ${orientation.tag} not applied` : '');
+    $('picture-info').textContent = info;
+    $('picture-info').title = info;
     $('pixel-x').value = String(Math.floor(image.width / 2));
     $('pixel-y').value = String(Math.floor(image.height / 2));
     for (const id of ['pixel-x', 'pixel-y']) markField($(id), null);
     state.zoomPicked = null;
-    const notes = [];
-    if (jpeg) notes.push(`${name} is a JPEG. ${$('jpeg').textContent.replace(/\s+/g, ' ').trim()}`);
+    const notes = [orientationNote(name, orientation, image.width, image.height)];
+    if (isJpeg(bytes)) notes.push(`${name} is a JPEG. ${$('jpeg').textContent.replace(/\s+/g, ' ').trim()}`);
+    const note = notes.filter(Boolean).join(' ');
+    $('picture-note').textContent = note;
+    $('picture-note').hidden = !note;
     const fit = recipeOutcome('fit');
-    let recipe = 'fit';
-    if (fit.args && beyondPageLimit(fit.args.dpW, fit.args.dpH)) {
-      recipe = 'middle';
-      notes.push(`Opened with "middle": "fit" makes ${fit.args.dpW} × ${fit.args.dpH}, beyond this ` +
-                 'page\'s limit (see below).');
-    }
-    $('picture-note').textContent = notes.join(' ');
-    $('picture-note').hidden = notes.length === 0;
+    const recipe = fit.args && beyondPageLimit(fit.args.dpW, fit.args.dpH) ? 'middle' : 'fit';
+    state.openedWith = null;
     if (!applyRecipe(recipe)) render();
-    showRefusals();
+    if (recipe === 'middle') {
+      state.openedWith = { ...state.args };
+      showFitNote();
+    }
   }
 
   // ---------------------------------------------------------------- recipes
@@ -247,19 +362,32 @@
     return { args };
   }
 
-  // Says beside a recipe's button why it was refused, or nothing.
-  function showRefusal(name, problem) {
-    const said = $(`refusal-${name}`);
-    said.textContent = problem ? `${problem}.` : '';
-    said.hidden = !problem;
+  // Where "pixel"'s x or y lies outside the picture, in words (the turn is
+  // then about a point beyond its edge, which the plug-in takes), or ''.
+  function pixelOutside() {
+    if (!state.picture) return '';
+    const words = [];
+    for (const [id, axis, size] of [['pixel-x', 'x', state.picture.width], ['pixel-y', 'y', state.picture.height]]) {
+      const parsed = parseNumber($(id).value, 'integer');
+      const outside = !parsed.reason && (parsed.value < 0 || parsed.value >= size);
+      $(id).classList.toggle('outside', outside);
+      if (outside) words.push(`${axis} ${parsed.value} is out of the picture (0 to ${size - 1})`);
+    }
+    return words.length ? `"pixel": ${words.join(', ')}: the turn is about a point beyond its edge.` : '';
   }
 
-  // After a change of the fields, the recipes' inputs or the picture: a
-  // refusal still shown says why the recipe would be refused now, or goes.
-  function showRefusals() {
-    for (const name of kRecipeNames) {
-      if (!$(`refusal-${name}`).hidden) showRefusal(name, recipeOutcome(name).problem);
-    }
+  // The recipes' one word slot, below their buttons: why the recipe last
+  // pressed was refused (its button marked), else where "pixel"'s point
+  // lies out of the picture, else nothing.  The slot keeps its room.
+  function showRecipeWord() {
+    const refused = state.refused && recipeOutcome(state.refused).problem;
+    if (!refused) state.refused = null;
+    for (const name of kRecipeNames) $(`recipe-${name}`).classList.toggle('refused', name === state.refused);
+    const outside = pixelOutside();
+    const word = $('recipe-word');
+    word.textContent = refused ? `${refused}.` : outside;
+    word.title = word.textContent;
+    word.className = `small slot three ${refused ? 'refusal' : outside ? 'outside' : ''}`;
   }
 
   // Puts the recipe's arguments into the fields and runs the call, or says
@@ -267,7 +395,8 @@
   function applyRecipe(name) {
     for (const id of kRecipeInputs[name] || []) markField($(id), parseNumber($(id).value, 'integer').reason);
     const outcome = recipeOutcome(name);
-    showRefusal(name, outcome.problem);
+    state.refused = outcome.problem ? name : null;
+    showRecipeWord();
     if (outcome.problem) return false;
     state.args = outcome.args;
     state.method = 'vor_Rotate';
@@ -307,9 +436,18 @@
     return { value: value + 0 };  // no negative zero
   }
 
+  // A colour as the plug-in's host and pthost take one: &cRRGGBB as
+  // REALbasic writes it (six hexadecimal digits), or the 32-bit colour value
+  // as &hRRGGBB or 0xRRGGBB (one to eight digits), any letter case.  A bare
+  // number is none: 000080 would be navy in hexadecimal, eighty in decimal.
+  const kColourForms = [/^&c([0-9a-f]{6})$/i, /^(?:&h|0x)([0-9a-f]{1,8})$/i];
   function parseColor(text) {
-    const match = /^\s*(?:&c|&h|#|0x)?([0-9a-f]{6})\s*$/i.exec(text);
-    return match ? { value: parseInt(match[1], 16) } : { reason: 'not a colour (write it as &cRRGGBB)' };
+    const trimmed = text.trim();
+    for (const form of kColourForms) {
+      const match = form.exec(trimmed);
+      if (match) return { value: parseInt(match[1], 16) };
+    }
+    return { reason: 'not a colour (write it as &cRRGGBB, &hRRGGBB or 0xRRGGBB)' };
   }
 
   const parseField = (name, text) =>
@@ -317,12 +455,18 @@
 
   // Why a value is not one the field takes, or null.
   function valueProblem(name, value) {
-    if (name === 'Bgc') return Number.isInteger(value) && value >= 0 && value <= 0xFFFFFF ? null : 'not a colour';
+    if (name === 'Bgc') return Number.isInteger(value) && value >= 0 && value <= 0xFFFFFFFF ? null : 'not a colour';
     if (typeof value !== 'number') return 'not a number';
     return parseField(name, String(value)).reason || null;
   }
 
-  const hex6 = (value) => value.toString(16).toUpperCase().padStart(6, '0');
+  // A colour's red, green and blue as six hexadecimal digits: the line
+  // writes Bgc as &cRRGGBB, since the plug-in ignores its top byte.
+  const hex6 = (value) => (value & 0xFFFFFF).toString(16).toUpperCase().padStart(6, '0');
+
+  // A field's text for a value: a number as the code line writes it, a
+  // colour as &cRRGGBB.
+  const fieldText = (name, value) => name === 'Bgc' ? `&c${hex6(value)}` : realbasicNumber(value);
 
   // Marks a field as holding no valid value (reason) or as valid (null).
   function markField(field, reason) {
@@ -348,7 +492,7 @@
     for (const name of kFieldNames) {
       const field = $(name);
       if (parseField(name, field.value).value !== state.args[name]) {
-        field.value = name === 'Bgc' ? `&c${hex6(state.args.Bgc)}` : String(state.args[name]);
+        field.value = fieldText(name, state.args[name]);
       }
       markField(field, null);
     }
@@ -369,7 +513,7 @@
     }
     showDial();
     render();
-    showRefusals();
+    showRecipeWord();
   }
 
   function bindFields() {
@@ -382,7 +526,7 @@
         const parsed = parseField(name, field.value);
         if (!change || parsed.reason) return;
         event.preventDefault();
-        field.value = String(parsed.value + change * kSteps[name] * (event.shiftKey ? 10 : 1));
+        field.value = fieldText(name, parsed.value + change * kSteps[name] * (event.shiftKey ? 10 : 1) + 0);
         fieldsChanged();
       });
     }
@@ -393,7 +537,7 @@
     for (const input of document.querySelectorAll('.recipes input')) {
       input.addEventListener('input', () => {
         markField(input, parseNumber(input.value, 'integer').reason);
-        showRefusals();
+        showRecipeWord();
       });
     }
   }
@@ -416,7 +560,7 @@
 
   // The dial writes the Angle field, as typing does.
   function setAngle(degrees) {
-    $('Angle').value = String(degrees + 0);
+    $('Angle').value = fieldText('Angle', degrees + 0);
     fieldsChanged();
   }
 
@@ -482,15 +626,23 @@
     return best;
   }
 
+  // Whether the user's own zoom, below 1 : 1, would now shrink a picture
+  // that has a new size and fits the view at 1 : 1 (a zoom picked to see
+  // a large picture whole would leave a small one a speck).
+  const needlessShrink = (picked, width, height) => picked.zoom < 1 &&
+    (width !== picked.width || height !== picked.height) && fitsView(1, width, height, viewRoom());
+
   // The zoom for a new picture of width x height: the one held during a
   // drag; else the user's own while the picture still fits the view at it
   // (a close-up, picked where the picture did not fit, while the page can
-  // draw it); else the page's best, which follows the size up and down.
+  // draw it) and it does not shrink the picture needlessly; else the
+  // page's best, which follows the size up and down.
   function zoomFor(width, height) {
     if (state.dragZoom && zoomAllowed(state.dragZoom, width, height)) return state.dragZoom;
     const picked = state.zoomPicked;
     if (picked && zoomAllowed(picked.zoom, width, height) &&
-        (picked.closeUp || fitsView(picked.zoom, width, height, viewRoom()))) {
+        (picked.closeUp || fitsView(picked.zoom, width, height, viewRoom())) &&
+        !needlessShrink(picked, width, height)) {
       return picked.zoom;
     }
     state.zoomPicked = null;
@@ -500,7 +652,7 @@
   // The user picks a zoom for the picture shown.
   function pickZoom(zoom) {
     const { width, height } = state.shown || { width: 1, height: 1 };
-    state.zoomPicked = { zoom, closeUp: !fitsView(zoom, width, height, viewRoom()) };
+    state.zoomPicked = { zoom, closeUp: !fitsView(zoom, width, height, viewRoom()), width, height };
     drawZoomed();
   }
 
@@ -513,6 +665,9 @@
 
   // ---------------------------------------------------------------- the call
 
+  // A number as the code line and the fields write it: JavaScript's
+  // shortest form, which REALbasic reads back to the same Double, without
+  // the "+" of a positive exponent.
   function realbasicNumber(value) {
     return String(value).replace('e+', 'e');
   }
@@ -542,6 +697,31 @@
     else code.replaceChildren(line);
   }
 
+  // The longest line the page writes: each Double and Integer at its
+  // longest (24 and 11 characters), and vor_RotateFit's.  The code bar
+  // keeps the room they take at the window's width, so that no line
+  // written moves what is below it.
+  const kLongestDouble = '-2.2250738585072014e-308', kLongestInteger = '-2147483648';
+  const kLongestLines = {
+    code: `p = pic.vor_Rotate(${[kLongestDouble, kLongestDouble, kLongestDouble, kLongestInteger,
+                                kLongestInteger, kLongestInteger, kLongestInteger, '&cFFFFFF'].join(', ')})`,
+    'fit-code': `p = pic.vor_RotateFit(${kLongestDouble}, &cFFFFFF)`,
+  };
+
+  // (The room is a property of the page, --code-room and --fit-code-room,
+  // so that the lines' own elements stay as the page wrote them.)
+  function keepCodeRoom() {
+    const page = document.documentElement.style;
+    for (const [id, longest] of Object.entries(kLongestLines)) {
+      const code = $(id), kept = [...code.childNodes];
+      page.setProperty(`--${id}-room`, '0px');
+      showCodeLine(code, longest);
+      const height = code.getBoundingClientRect().height;
+      code.replaceChildren(...kept);
+      page.setProperty(`--${id}-room`, `${Math.ceil(height)}px`);
+    }
+  }
+
   // Whether the code line and the picture are what the fields say.
   const isCurrent = () => state.method !== 'vor_Rotate' || state.problems.length === 0;
 
@@ -560,8 +740,9 @@
     return exact;
   }
 
-  // Runs the call; gives what to say and the picture to show (or null).
-  function runCall() {
+  // Runs the call, the one vor_RotateFit makes while the line is fit's;
+  // gives what to say and the picture to show (or null).
+  function runCall(oneCall) {
     if (state.method !== 'vor_Rotate') {
       pt.pt_lossless(state.lossless);
       return { image: resultImage(), error: pt.pt_error() };
@@ -571,7 +752,8 @@
     if (a.dpW >= 0 && a.dpH >= 0 && blockSizeFits(a.dpW, a.dpH) && beyondPageLimit(a.dpW, a.dpH)) {
       return { beyondLimit: true, bytes };
     }
-    pt.pt_rotate(a.Angle, a.rCx, a.rCy, a.spL, a.spT, a.dpW, a.dpH, a.Bgc);
+    if (oneCall) pt.pt_rotate_fit(a.Angle, a.Bgc);
+    else pt.pt_rotate(a.Angle, a.rCx, a.rCy, a.spL, a.spT, a.dpW, a.dpH, a.Bgc);
     return { image: resultImage(), error: pt.pt_error(), bytes };
   }
 
@@ -597,7 +779,11 @@
   function render() {
     if (!pt || !state.picture) return;
     showCodeLine($('code'), codeLine());
-    const outcome = runCall();
+    const oneCall = fitLine();
+    $('fit-code-row').classList.toggle('shown', Boolean(oneCall));
+    showCodeLine($('fit-code'), oneCall || '');
+    $('copy-fit').disabled = !oneCall;
+    const outcome = runCall(oneCall);
     const status = $('status');
     status.classList.remove('nil');
     let image = null;
@@ -623,12 +809,35 @@
         (rotation && angleOverflows(a.Angle) ? ' The angle times 3.141592654 overflows a Double: the ' +
           'sine and cosine are not numbers, so every pixel is the background colour.' : '');
     }
+    if (rotation && a.Bgc > 0xFFFFFF) {
+      status.textContent += ` Bgc's top byte, &h${(a.Bgc >>> 24).toString(16).toUpperCase()}, is ignored: ` +
+        `the background is &c${hex6(a.Bgc)}.`;
+    }
+    if (!rotation) {
+      status.textContent += ` ${state.method} takes no arguments: type in a field, turn the dial or ` +
+        'press a recipe to go back to vor_Rotate.';
+    }
     draw(image);
     showCurrency();
     showMethod();
-    const oneCall = fitLine();
-    $('fit-code-row').hidden = !oneCall;
-    showCodeLine($('fit-code'), oneCall || '');
+    showFitNote();
+  }
+
+  // While the current picture's "fit" at the Angle shown is beyond this
+  // page's limit, the note by the view says how large it is (and, while
+  // the arguments are still those it opened with, that the picture opened
+  // with "middle" for it).
+  function showFitNote() {
+    const note = $('fit-note');
+    const fit = state.method === 'vor_Rotate' && isCurrent() ? recipeOutcome('fit') : {};
+    const beyond = fit.args && beyondPageLimit(fit.args.dpW, fit.args.dpH);
+    const opened = beyond && state.openedWith &&
+      kFieldNames.every((name) => state.openedWith[name] === state.args[name]);
+    note.textContent = !beyond ? '' :
+      `At Angle ${realbasicNumber(fit.args.Angle)} "fit" makes ${fit.args.dpW} × ${fit.args.dpH}, ` +
+      'beyond this page\'s limit (see below)' +
+      (opened ? ': the page opened the picture with "middle", its own size.' : '.');
+    note.hidden = !beyond;
   }
 
   // Marks the code line and the picture as not current while a field
@@ -648,16 +857,14 @@
   }
 
   // After a lossless method, vor_Rotate's controls are dimmed with a
-  // caption, and the view's drag hint gives way, until one of them is used.
+  // one-line caption in the room kept for it, until one of them is used.
+  // The view's drag hint is there while a picture of vor_Rotate is shown.
   function showMethod() {
     const rotation = state.method === 'vor_Rotate';
     document.body.dataset.method = rotation ? 'rotate' : 'lossless';
-    $('rotation-idle').hidden = rotation;
-    $('rotation-idle').textContent = rotation ? '' :
-      `Not in use: the picture is ${state.method}'s, which takes no arguments. Type in a field, turn ` +
-      'the dial or press a recipe to go back to vor_Rotate.';
-    $('drag-hint').hidden = !rotation;
-    $('drag-none').hidden = rotation;
+    $('rotation-idle').textContent = rotation ? '' : `Not in use: the picture is ${state.method}'s.`;
+    $('drag-hint').hidden = !rotation || !state.shown;
+    $('drag-none').hidden = rotation || !state.shown;
     $('drag-none').textContent = rotation ? '' : `— ${state.method}: nothing to drag`;
   }
 
@@ -678,6 +885,7 @@
   // for its size, with the guides of vor_Rotate.
   function drawZoomed() {
     const actual = $('actual'), zoomed = $('zoomed');
+    $('zoom-choice').classList.toggle('gone', !state.shown);
     if (!state.shown) {
       zoomed.width = zoomed.height = 1;
       zoomed.getContext('2d').clearRect(0, 0, 1, 1);
@@ -763,7 +971,7 @@
       state.args = { ...drag.args, ...change(drag.args, dx, dy) };
       showArguments();
       render();
-      showRefusals();
+      showRecipeWord();
     });
     // At the end of a drag the zoom follows the new size.
     const end = () => {
@@ -805,6 +1013,7 @@
       resizing = true;
       requestAnimationFrame(() => {
         resizing = false;
+        keepCodeRoom();
         drawZoomed();
       });
     });
@@ -875,6 +1084,7 @@
       return;
     }
     makeLosslessButtons();
+    keepCodeRoom();
     await openSample();
     document.body.dataset.ready = 'yes';
   }

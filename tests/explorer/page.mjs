@@ -9,14 +9,18 @@
 // after a lossless method, and "fit" at angles whose product with the
 // plug-in's pi overflows; the layout at three window widths, the zoom as
 // the new picture's size changes, where refusals are said, and what the
-// page does and says as pictures are opened.
+// page does and says as pictures are opened (photographs with orientation
+// tags among them); that no action moves a control and that after every
+// button the code line is in view.
 //   node tests/explorer/page.mjs ROOT OUT_DIR
 // OUT_DIR holds sample.bmp (docs/sample.png as a 24-bit file), the
 // expected results: native-*.bmp from the native build, dll-*.bmp from the
 // DLL under Wine, and pthost's own words: pthost-info.txt (what the DLL
 // registers) and pthost-wide.txt (a call for a picture 40000 wide); the
-// pictures to open: sample.jpg, small.png (41 x 29) and large.png (4096 x
-// 4096) (scripts: tests/explorer/run.sh).  The test writes its screenshots
+// pictures to open: sample.jpg, small.png (41 x 29), large.png (4096 x
+// 4096) and photos/ (tests/explorer/make_photos.py, with photos.txt, and
+// pthost-NAME.bmp: three of them as pthost reads them) (scripts:
+// tests/explorer/run.sh).  The test writes its screenshots
 // there: page-400.png, page-800.png, page-1300.png.
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -152,9 +156,11 @@ async function lineOfFields(page) {
   };
   const parts = ['Angle', 'rCx', 'rCy'].map((id) => number(texts[id], false))
     .concat(['spL', 'spT', 'dpW', 'dpH'].map((id) => number(texts[id], true)));
-  const colour = /^\s*(&c|&h|#|0x)?([0-9a-f]{6})\s*$/i.exec(texts.Bgc);
+  // A colour as pthost takes one; the line writes its red, green and blue.
+  const colour = /^\s*(?:&c([0-9a-f]{6})|(?:&h|0x)([0-9a-f]{1,8}))\s*$/i.exec(texts.Bgc);
   if (parts.includes(null) || !colour) return null;
-  return `p = pic.vor_Rotate(${parts.join(', ')}, &c${colour[2].toUpperCase()})`;
+  const rgb = (parseInt(colour[1] || colour[2], 16) & 0xFFFFFF).toString(16).toUpperCase().padStart(6, '0');
+  return `p = pic.vor_Rotate(${parts.join(', ')}, &c${rgb})`;
 }
 
 // The page's promise: while it says the line is current, the line is what
@@ -246,19 +252,17 @@ async function layout(page) {
 const settled = (page) => page.evaluate(() =>
   new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 
-// What the page says beside a recipe's button while it refuses the recipe
-// ({text, beside: in that button's row, to its right, starting less than
-// 100 px below its top}), or null while it says nothing there.
+// What the page says of a recipe it refuses ({text, beside: in the
+// recipes' word slot right below their buttons, naming the recipe, whose
+// button alone is marked}), or null while it says nothing there.
 async function refusal(page, recipe) {
   return page.evaluate((name) => {
-    const said = document.getElementById(`refusal-${name}`);
-    if (!said || said.hidden || !said.textContent.trim() || !said.getClientRects().length) return null;
-    const r = said.getBoundingClientRect();
-    const tops = [...document.querySelectorAll('button[id^="recipe-"]')].map((button) =>
-      ({ id: button.id, box: button.getBoundingClientRect() })).filter((b) => b.box.top <= r.top);
-    const row = tops.sort((p, q) => q.box.top - p.box.top)[0];
-    return { text: said.textContent, beside: Boolean(row) && row.id === `recipe-${name}` &&
-             r.left >= row.box.right && r.top - row.box.top < 100 };
+    const said = document.getElementById('recipe-word');
+    if (!said || !said.classList.contains('refusal') || !said.textContent.trim()) return null;
+    const r = said.getBoundingClientRect(), recipes = document.querySelector('.recipes').getBoundingClientRect();
+    const marked = [...document.querySelectorAll('button.recipe.refused')].map((button) => button.id);
+    return { text: said.textContent, beside: said.textContent.startsWith(`"${name}"`) &&
+             marked.join() === `recipe-${name}` && r.top >= recipes.bottom - 1 && r.top - recipes.bottom < 20 };
   }, recipe);
 }
 
@@ -281,7 +285,8 @@ async function rotationIdle(page) {
     const hint = document.getElementById('drag-hint');
     if (!rotation || !caption || !hint) return { idle: false, active: false };
     const dimmed = Number(getComputedStyle(rotation).opacity) < 1;
-    const shown = (element) => element.getClientRects().length > 0 && !element.hidden;
+    const shown = (element) => element.getClientRects().length > 0 && !element.hidden &&
+      element.textContent.trim() !== '';
     return { idle: dimmed && shown(caption) && !shown(hint), active: !dimmed && !shown(caption) && shown(hint),
              caption: caption.textContent };
   });
@@ -305,6 +310,7 @@ try {
   const longAngle = '-1.7976931348623157e308';
   for (const [width, arrangement] of [[400, 'stacked'], [800, 'beside'], [1300, 'beside']]) {
     await page.setViewportSize({ width, height: 900 });
+    await page.evaluate(() => scrollTo(0, 0));
     await settled(page);
     const shown = await layout(page);
     await page.screenshot({ path: join(outDir, `page-${width}.png`), fullPage: true });
@@ -371,7 +377,7 @@ try {
   // the line goes.
   const oneCall = () => page.evaluate(() => {
     const row = document.getElementById('fit-code-row');
-    return row && !row.hidden ? document.getElementById('fit-code').textContent : null;
+    return row && row.classList.contains('shown') ? document.getElementById('fit-code').textContent : null;
   });
   for (const angle of ['30', '-331', '1e308']) {
     await setField(page, 'Angle', angle);
@@ -591,9 +597,13 @@ try {
   check(covered.length === 0, 'after a lossless method no centre marker or corner is shown', covered.join(' '));
   check(notIdle.length === 0, 'after a lossless method vor_Rotate\'s controls show they do not apply', notIdle.join(' '));
   // Each kind of rotation control brings them back into use.
-  const dialBox = await page.locator('#dial').boundingBox();
+  const dialTop = async () => {
+    await page.locator('#dial').scrollIntoViewIfNeeded();
+    const box = await page.locator('#dial').boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + 4);
+  };
   for (const [what, use] of [
-    ['the dial', () => page.mouse.click(dialBox.x + dialBox.width / 2, dialBox.y + 4)],
+    ['the dial', dialTop],
     ['typing in a field', () => setField(page, 'Angle', '30')],
     ['a recipe', () => page.click('#recipe-fit')],
   ]) {
@@ -713,10 +723,12 @@ try {
   // words); a picture whose "fit" is beyond the page's limit opens with
   // "middle", and the page says so.
   const pictureNote = () => page.evaluate(() => {
-    const note = document.getElementById('picture-note'), info = document.getElementById('picture-info');
-    if (!note || note.hidden || !note.textContent.trim()) return null;
-    return { text: note.textContent.replace(/\s+/g, ' '),
-             near: note.getBoundingClientRect().top - info.getBoundingClientRect().bottom < 40 };
+    const notes = ['picture-note', 'fit-note'].map((id) => document.getElementById(id))
+      .filter((note) => note && !note.hidden && note.textContent.trim());
+    if (!notes.length) return null;
+    const status = document.getElementById('status').getBoundingClientRect();
+    return { text: notes.map((note) => note.textContent.replace(/\s+/g, ' ')).join(' '),
+             near: notes[0].getBoundingClientRect().top - status.bottom < 20 };
   });
   const jpegWords = await page.evaluate(() =>
     (document.getElementById('jpeg') || document.getElementById('decoding')).textContent.replace(/\s+/g, ' ').trim());
@@ -736,7 +748,7 @@ try {
     check(info.includes(size) && (await code(page)) === line && shown && !(await status(page)).includes('Not shown'),
           `${file}: opens as ${line}, shown`, `${info} / ${await code(page)} / ${await status(page)}`);
     check(note ? said && said.near && said.text.includes(note) : !said,
-          `${file}: ${note ? `says "${note.slice(0, 40)}…" by its picture line` : 'no note by its picture line'}`,
+          `${file}: ${note ? `says "${note.slice(0, 40)}…" below the status` : 'no note below the status'}`,
           JSON.stringify(said));
     const [w, h] = size.split(' × ').map(Number);
     const middle = [String(Math.floor(w / 2)), String(Math.floor(h / 2))];
@@ -744,8 +756,229 @@ try {
           `${file}: "pixel" starts at its middle, ${middle.join(', ')}`,
           `${await page.inputValue('#pixel-x')}, ${await page.inputValue('#pixel-y')}`);
   }
+  // The notes follow the current result: the large picture (just opened
+  // at 30 degrees with "middle") at Angle 0 with "fit", then typed back to 30.
+  for (const [what, act, words, absent] of [
+    ['opened at Angle 30', async () => {}, ['5598 × 5598', 'opened the picture with "middle"'], []],
+    ['Angle 0, "fit" pressed', async () => { await setField(page, 'Angle', 0); await page.click('#recipe-fit'); },
+     ['4098 × 4098'], ['5598', 'opened']],
+    ['Angle 30 typed', () => setField(page, 'Angle', 30), ['5598 × 5598'], ['4098', 'opened']],
+  ]) {
+    await act();
+    const said = (await pictureNote()) || { text: '' };
+    const shownStatus = await status(page);
+    const size = words[0];
+    check(words.every((word) => said.text.includes(word)) && !absent.some((word) => said.text.includes(word)) &&
+          (what !== 'Angle 0, "fit" pressed' || shownStatus.includes(`Not shown: ${size}`)),
+          `large.png, ${what}: the note says "fit" makes ${size}`, `${said.text} / ${shownStatus}`);
+  }
+
+  // Photographs open as the plug-in gets them: an orientation tag in either
+  // TIFF byte order is not applied (every one gives the pixels of the same
+  // JPEG without the tag), the page says the tag and the vor_Orient call
+  // that sets the picture upright; pthost reads them at the same size.
+  const photos = readFileSync(join(outDir, 'photos/photos.txt'), 'utf8').trim().split('\n').map((l) => l.split(' '));
+  const openFile = async (path) => {
+    const name = path.split('/').pop();
+    await page.setInputFiles('#file', path);
+    await page.waitForFunction((file) => document.getElementById('picture-info').textContent.includes(`${file},`),
+                               name);
+  };
+  await setField(page, 'Angle', 30);
+  await openFile(join(outDir, 'photos/photo-none.jpg'));
+  const untagged = await shownPixels(page);
+  const kUpright = { 2: 'vor_FlipH', 3: 'vor_Rotate180', 4: 'vor_FlipV', 5: 'vor_Transpose', 6: 'vor_Rotate90',
+                     7: 'vor_Transverse', 8: 'vor_Rotate270' };
+  for (const [name, tag] of photos) {
+    await openFile(join(outDir, 'photos', name));
+    const info = await page.locator('#picture-info').textContent();
+    const said = ((await pictureNote()) || { text: '' }).text;
+    const order = /-II\./.test(name) ? 'little-endian' : 'big-endian';
+    let words;
+    if (tag === '-') words = [];
+    else if (tag === '1') words = ['orientation tag 1', 'stored upright'];
+    else if (kUpright[tag]) {
+      const upright = Number(tag) >= 5 ? '80 × 120' : '120 × 80';
+      words = [`orientation tag ${tag} (Exif, ${order}`, 'as it is stored, 120 × 80', kUpright[tag],
+               `upright, ${upright}`, `p = pic.vor_Orient(${tag})`];
+    } else words = [`orientation tag ${tag}`, 'names no orientation', `vor_Orient(${tag}) gives Nil, -50`];
+    const extra = tag === '-' || tag === '1' ? ['vor_Orient('] : [];
+    check(info.includes('120 × 80') && words.every((word) => said.includes(word)) &&
+          !extra.some((word) => said.includes(word)) && (tag !== '-' || !said.includes('orientation')),
+          `${name}: opens as stored, 120 × 80, ${tag === '-' ? 'no word of a tag' : `says tag ${tag}`}`,
+          `${info} / ${said}`);
+    if (name.endsWith('.png')) {
+      comparePixels(await shownPixels(page), readBmp(join(outDir, 'native-fit30.bmp')),
+                    `${name}: the sample's pixels, as stored, turned as the native build does`);
+    } else {
+      comparePixels(await shownPixels(page), untagged, `${name}: the pixels of the same JPEG without a tag`);
+    }
+  }
+  for (const name of ['photo-tag6-MM.jpg', 'photo-tag5-II.jpg', 'photo-tag6.png']) {
+    const read = readBmp(join(outDir, `photos/pthost-${name}.bmp`));
+    check(read.width === 120 && read.height === 80, `${name}: pthost reads it as stored, 120 × 80`,
+          `${read.width} × ${read.height}`);
+  }
+
   await page.click('#use-sample');
   await page.waitForFunction(() => document.getElementById('picture-info').textContent.includes('sample picture'));
+
+  // The smaller promises, each in its own row, on the sample at fit 30.
+  await setField(page, 'Angle', 30);
+  await page.click('#recipe-fit');
+  const visible = (selector) => page.locator(selector).isVisible();
+  const fieldShowsAll = (id) => page.locator(`#${id}`).evaluate((field) => field.scrollWidth <= field.clientWidth);
+  const small = [
+    ['"Not shown": no drag hint and no zoom menu', async () => {
+      await setField(page, 'dpW', 5000);
+      await setField(page, 'dpH', 5000);
+      return { ok: (await status(page)).includes('Not shown') && !(await visible('#drag-hint')) &&
+               !(await visible('#zoom')), said: await status(page) };
+    }],
+    ['a zoom of 1 : 8 picked, then a result of 1 × 1: drawn larger than 1 : 1', async () => {
+      await page.click('#recipe-middle');
+      await setField(page, 'dpW', 5000);
+      await page.selectOption('#zoom', '0.125');
+      await setField(page, 'dpW', 1);
+      await setField(page, 'dpH', 1);
+      const shown = await zoomShown(page);
+      return { ok: shown.zoom > 1 && shown.drawn && (await visible('#zoom')), said: JSON.stringify(shown) };
+    }],
+    ...['Angle', 'rCx', 'rCy'].map((id) => [`${id} shows all of 1.2345678901234567e-300`, async () => {
+      await page.click('#recipe-fit');
+      await setField(page, id, '1.2345678901234567e-300');
+      return { ok: await fieldShowsAll(id), said: await page.inputValue(`#${id}`) };
+    }]),
+    ...['spL', 'dpH', 'offset-x', 'pixel-y'].map((id) => [`${id} shows all of -2147483648`, async () => {
+      await page.click('#recipe-fit');
+      await setField(page, id, '-2147483648');
+      return { ok: await fieldShowsAll(id), said: await page.inputValue(`#${id}`) };
+    }]),
+    ['ArrowUp at Angle 1e308 writes what the line says', async () => {
+      await page.click('#recipe-fit');
+      await setField(page, 'Angle', '1e308');
+      await page.focus('#Angle');
+      await page.keyboard.press('ArrowUp');
+      const text = await page.inputValue('#Angle');
+      return { ok: text === '1e308' && (await code(page)).startsWith('p = pic.vor_Rotate(1e308, '), said: text };
+    }],
+    ['ArrowDown at rCx 1e-7 writes what the line says', async () => {
+      await page.click('#recipe-fit');
+      await setField(page, 'rCx', '1e-7');
+      await page.focus('#rCx');
+      await page.keyboard.press('ArrowDown');
+      const text = await page.inputValue('#rCx');
+      return { ok: (await code(page)).startsWith(`p = pic.vor_Rotate(30, ${text}, `) && !text.includes('e-'),
+               said: `${text} / ${await code(page)}` };
+    }],
+    ...[['&h80', '&c000080'], ['&hFF336699', '&c336699'], ['0x3366cc', '&c3366CC'], ['&cff8000', '&cFF8000']]
+      .map(([text, line]) => [`Bgc ${text}: taken, the line says ${line}`, async () => {
+        await page.click('#recipe-fit');
+        await setField(page, 'Bgc', text);
+        const now = await lineState(page);
+        const topByte = text.length > 8 && !text.startsWith('&c');
+        return { ok: now.current && now.line.endsWith(`, ${line})`) && now.line === now.fields &&
+                 (!topByte || (await status(page)).includes('top byte')), said: `${now.line} / ${await status(page)}` };
+      }]),
+    ...['000080', '#336699', '&c12345', '&h123456789', '0x'].map((text) => [`Bgc ${text}: refused`, async () => {
+      await page.click('#recipe-fit');
+      await setField(page, 'Bgc', text);
+      const now = await lineState(page);
+      return { ok: !now.current && now.stale.includes('Bgc: not a colour'), said: now.stale };
+    }]),
+    ...[['500', '40', 'x 500 is out of the picture (0 to 119)'], ['60', '-1', 'y -1 is out of the picture (0 to 79)'],
+        ['60', '40', null]].map(([x, y, word]) => [`"pixel" at ${x}, ${y}: ${word ? 'a word' : 'no word'}`, async () => {
+      await setField(page, 'pixel-x', x);
+      await setField(page, 'pixel-y', y);
+      await page.click('#recipe-pixel');
+      const said = await page.locator('#recipe-word').textContent();
+      const line = await code(page);
+      return { ok: (word ? said.includes(word) : said === '') && line.startsWith('p = pic.vor_Rotate(30, '),
+               said: `${said} / ${line}` };
+    }]),
+  ];
+  for (const [what, run] of small) {
+    await setField(page, 'Angle', 30);
+    await setField(page, 'Bgc', '&cFFFFFF');
+    await page.click('#recipe-fit');
+    const { ok, said } = await run();
+    check(ok, what, said);
+  }
+  await setField(page, 'Bgc', '&cFFFFFF');
+  await setField(page, 'pixel-x', 60);
+  await setField(page, 'pixel-y', 40);
+  await setField(page, 'Angle', 30);
+  await page.click('#recipe-fit');
+
+  // No action moves a control, and after every button the code line is in
+  // view, at 400, 800 and 1300 pixels wide in a window 800 high: each
+  // control's place on the screen (the target scrolled into view first, as
+  // a user's pointer finds it) before and after the action.
+  const controlPlaces = () => page.evaluate(() => {
+    const places = {};
+    for (const control of document.querySelectorAll('button, input:not([type=file]), select, #dial')) {
+      const r = control.getBoundingClientRect();
+      if (!r.width || getComputedStyle(control).visibility === 'hidden') continue;
+      const key = control.id || control.dataset.method || control.textContent;
+      places[key] = `${Math.round(r.left)},${Math.round(r.top)} ${Math.round(r.width)}x${Math.round(r.height)}`;
+    }
+    return places;
+  });
+  const codeInView = () => page.evaluate(() => {
+    const r = document.getElementById('code').getBoundingClientRect();
+    return r.top >= 0 && r.bottom <= innerHeight;
+  });
+  const dialClick = async () => {
+    const box = await page.locator('#dial').boundingBox();
+    await page.mouse.click(box.x + box.width - 4, box.y + box.height / 2);
+  };
+  // what, the control acted on, the action, whether it is a button
+  const actions = [
+    ...registered.map((method) => [`${method}`, `button[data-method="${method}"]`,
+                                   () => page.click(`button[data-method="${method}"]`), true]),
+    ['Angle typed after a lossless method', '#Angle', () => setField(page, 'Angle', 45), false],
+    ...['middle', 'fit', 'pixel', 'offset'].map((name) => [`recipe ${name}`, `#recipe-${name}`,
+                                                          () => page.click(`#recipe-${name}`), true]),
+    ['pixel x 9.5 typed', '#pixel-x', () => setField(page, 'pixel-x', '9.5'), false],
+    ['recipe pixel refused', '#recipe-pixel', () => page.click('#recipe-pixel'), true],
+    ['pixel x 500 typed', '#pixel-x', () => setField(page, 'pixel-x', '500'), false],
+    ['recipe pixel outside', '#recipe-pixel', () => page.click('#recipe-pixel'), true],
+    ['pixel x 60 typed', '#pixel-x', () => setField(page, 'pixel-x', '60'), false],
+    ['recipe fit', '#recipe-fit', () => page.click('#recipe-fit'), true],
+    ['the dial', '#dial', dialClick, true],
+    ['Angle invalid', '#Angle', () => setField(page, 'Angle', 'x'), false],
+    ['Angle long', '#Angle', () => setField(page, 'Angle', '-2.2250738585072014e-308'), false],
+    ['dpW 5000 (not shown)', '#dpW', () => setField(page, 'dpW', '5000'), false],
+    ['recipe fit after not shown', '#recipe-fit', () => page.click('#recipe-fit'), true],
+    ['zoom 1', '#zoom', () => page.selectOption('#zoom', '1'), false],
+    ['Copy', '#copy', () => page.click('#copy'), true],
+    ['a file that is no picture', '#open', () => page.setInputFiles('#file', join(outDir, 'not-a-picture.png')), true],
+    ['a photograph with a tag', '#open', () => openFile(join(outDir, 'photos/photo-tag6-MM.jpg')), true],
+    ['Sample picture', '#use-sample', async () => {
+      await page.click('#use-sample');
+      await page.waitForFunction(() => document.getElementById('picture-info').textContent.includes('sample picture'));
+    }, true],
+  ];
+  for (const width of [400, 800, 1300]) {
+    await page.setViewportSize({ width, height: 800 });
+    await settled(page);
+    const moved = [], outOfView = [];
+    for (const [what, target, act, button] of actions) {
+      await page.locator(target).scrollIntoViewIfNeeded();
+      await settled(page);
+      const before = await controlPlaces();
+      await act();
+      await settled(page);
+      const after = await controlPlaces();
+      const shifted = Object.keys(before).filter((key) => key in after && before[key] !== after[key]);
+      if (shifted.length) moved.push(`${what}: ${shifted.map((key) => `${key} ${before[key]} -> ${after[key]}`).join('; ')}`);
+      if (button && !(await codeInView())) outOfView.push(what);
+    }
+    check(moved.length === 0, `${width} × 800: no action moves a control`, moved.join(' | '));
+    check(outOfView.length === 0, `${width} × 800: after every button the code line is in view`, outOfView.join(', '));
+  }
+  await page.setViewportSize({ width: 1360, height: 900 });
+  await settled(page);
 
   // The link to the guide leads to a file (the release links its HTML).
   const guide = fileURLToPath(new URL(await page.locator('#guide-link').getAttribute('href'), pageUrl(root)));

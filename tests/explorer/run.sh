@@ -28,6 +28,7 @@ echo "not a picture" >"$work/not-a-picture.png"
 convert docs/sample.png -quality 90 "$work/sample.jpg"            # decoded differently by Windows
 convert docs/sample.png -resize '41x29!' -type truecolor "$work/small.png"  # odd sides
 convert -size 4096x4096 gradient:navy-orange -depth 8 "$work/large.png"      # fit too large to show
+/usr/bin/python3 tests/explorer/make_photos.py docs/sample.png "$work/photos"   # orientation tags
 # name, then vor_Rotate's eight arguments (Bgc 0xRRGGBB)
 expected=(
   "fit30 30 73.5 66.5 13 26 146 132 0xFFFFFF"
@@ -61,6 +62,11 @@ done
 # What the DLL registers (the page's buttons), and what the substitute host
 # gives for a new picture wider than its rectangles carry.
 pthost info build/win32/plugin/PictureTransforms.dll >"$work/pthost-info.txt"
+# The photographs as pthost reads them: their tags not applied.
+for name in photo-tag6-MM.jpg photo-tag5-II.jpg photo-tag6.png; do
+  pthost copy "$work/photos/$name" "$work/photos/pthost-$name.bmp" >"$work/pthost.log" ||
+    { cat "$work/pthost.log"; exit 1; }
+done
 pthost run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" vor_Rotate \
   0 1 1 0 0 40000 1 0xFFFFFF "$work/wide.bmp" >"$work/pthost-wide.txt"
 node tests/explorer/page.mjs "$PT_ROOT" "$work"

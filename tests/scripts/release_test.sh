@@ -34,10 +34,45 @@ cp "dist/$name.zip" dist/SHA256SUMS "$user/"
 fail=0
 problem() { echo "release test: $*"; fail=1; }
 
-echo "== checksum and unpacking"
-(cd "$user" && sha256sum -c SHA256SUMS)
+echo "== checksums and unpacking"
+# The zip's line first, as a user checks it before unpacking; then every
+# line, the DLL's and its symbols file's in the unpacked folder too.
+summed=$(printf '%s\n' "$name.zip" "${pt_release_summed[@]/#/$name/}")
+[ "$(awk '{ print $2 }' "$user/SHA256SUMS")" = "$summed" ] ||
+  problem "SHA256SUMS holds $(awk '{ print $2 }' "$user/SHA256SUMS" | tr '\n' ' '), not $summed"
+(cd "$user" && grep "  $name.zip\$" SHA256SUMS | sha256sum -c)
 (cd "$user" && unzip -q "$name.zip")
+(cd "$user" && sha256sum -c SHA256SUMS)
 folder=$user/$name
+
+echo "== the symbols file"
+# The DLL is stripped and names its symbols file, with that file's CRC-32,
+# in .gnu_debuglink; the symbols file turns a method's address into its
+# name and source line, as the guide's "Reading a crash address" shows,
+# at the DLL's base that the guide names.
+dll=$folder/PictureTransforms.dll
+symbols=$folder/PictureTransforms.dll.debug
+[ -z "$(i686-w64-mingw32-nm "$dll" 2>/dev/null)" ] || problem "PictureTransforms.dll is not stripped"
+i686-w64-mingw32-objcopy --dump-section .gnu_debuglink="$user/debuglink" "$dll" "$user/dll-copy"
+python3 - "$user/debuglink" "$symbols" <<'PY' || problem "the DLL's .gnu_debuglink does not name its symbols file"
+import sys, zlib
+link = open(sys.argv[1], "rb").read()
+name = link[:link.index(b"\0")]
+crc = int.from_bytes(link[-4:], "little")
+want = zlib.crc32(open(sys.argv[2], "rb").read())
+print(f".gnu_debuglink: {name.decode()}, CRC-32 {crc:08x} (the file's: {want:08x})")
+sys.exit(0 if name == b"PictureTransforms.dll.debug" and crc == want else 1)
+PY
+base=$(i686-w64-mingw32-objdump -p "$dll" | awk '$1 == "ImageBase" { print $2 }')
+[ "$(i686-w64-mingw32-objdump -p "$symbols" | awk '$1 == "ImageBase" { print $2 }')" = "$base" ] ||
+  problem "the symbols file's ImageBase is not the DLL's, 0x$base"
+grep -q "\`ImageBase\` (0x$base:" docs/guide.md || problem "the guide does not name the DLL's base, 0x$base"
+address=$(i686-w64-mingw32-nm -C "$symbols" | awk '$3 == "vor_FlipH" { print $1 }')
+where=$(i686-w64-mingw32-addr2line -f -e "$symbols" "0x$address")
+echo "vor_FlipH at offset 0x$(printf '%x' $((0x$address - 0x$base))): $(tr '\n' ' ' <<<"$where")"
+if ! grep -qx vor_FlipH <<<"$where" || ! grep -q 'methods\.cpp:[0-9]' <<<"$where"; then
+  problem "the symbols file reads vor_FlipH's address as: $where"
+fi
 
 echo "== the files"
 expected=$(pt_release_list | cut -f1 | sed "s|^|$name/|" |
