@@ -8,16 +8,25 @@
 #include "rotate.h"
 #include "trans_error.h"
 
+namespace {
+
+// The working block of `picture` and its description, or null with
+// kTransFailed (a nil picture lands here as well).
+DibHandle WorkingBlock(HostPicture picture, PictureDescription* description) {
+  std::memset(description, 0, sizeof *description);
+  DibHandle working = PictureToDib(picture, description);
+  if (!working) gImageTransError = kTransFailed;
+  return working;
+}
+
+}  // namespace
+
 // The working block is freed once, right after the transform, whatever the
 // transform gave.
 HostPicture LosslessPicture(HostPicture picture, TransformMode mode) {
   PictureDescription description;
-  std::memset(&description, 0, sizeof description);
-  DibHandle working = PictureToDib(picture, &description);
-  if (!working) {
-    gImageTransError = kTransFailed;  // a nil picture lands here as well
-    return nullptr;
-  }
+  DibHandle working = WorkingBlock(picture, &description);
+  if (!working) return nullptr;
   DibHandle result = LosslessDib(working, description.width, description.height, mode);
   GlobalFree(working);
   if (!result) {
@@ -50,12 +59,8 @@ HostPicture RotatePicture(HostPicture picture, double Angle, uint32_t Bgc, int32
     return nullptr;
   }
   PictureDescription description;
-  std::memset(&description, 0, sizeof description);
-  DibHandle working = PictureToDib(picture, &description);
-  if (!working) {
-    gImageTransError = kTransFailed;
-    return nullptr;
-  }
+  DibHandle working = WorkingBlock(picture, &description);
+  if (!working) return nullptr;
   RotateFit a;
   if (given) {
     a = *given;
@@ -136,12 +141,8 @@ HostPicture PT_HOSTCALL vor_Orient(HostPicture picture, int32_t Tag) {
   if (Tag > 1) return LosslessPicture(picture, kUpright[Tag - 2]);
   // Upright already: the working block itself is the new picture.
   PictureDescription description;
-  std::memset(&description, 0, sizeof description);
-  DibHandle working = PictureToDib(picture, &description);
-  if (!working) {
-    gImageTransError = kTransFailed;
-    return nullptr;
-  }
+  DibHandle working = WorkingBlock(picture, &description);
+  if (!working) return nullptr;
   gImageTransError = kTransOK;
   return DibToPicture(working, 1);
 }
