@@ -119,9 +119,10 @@ bool Turns(const HostMethod& method) {
   return false;
 }
 
+// A result the demo keeps, as the host holds it.
 struct DemoResult {
   std::string method;
-  PixelImage image;
+  const PixelImage* image;
 };
 
 // What a method made of the sample, in words, and which earlier result it
@@ -137,8 +138,8 @@ std::string WhatTheResultIs(const PixelImage& sample, const PixelImage& image, b
     what = "a new picture";
   }
   for (const DemoResult& result : earlier) {
-    if (result.image.width == image.width && result.image.height == image.height &&
-        result.image.pixels == image.pixels) {
+    if (result.image->width == image.width && result.image->height == image.height &&
+        result.image->pixels == image.pixels) {
       return what + ", the same as " + result.method;
     }
   }
@@ -217,6 +218,11 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
   // is.
   const std::vector<KnownArgument> known = KnownArguments(sample);
   HostPicture self = HostPictureNew(sample);
+  if (!self) {
+    err << "pthost: could not make the " << sample.width << " x " << sample.height
+        << " sample picture: out of memory\n";
+    return 1;
+  }
   std::vector<DemoResult> results;
   for (const HostMethod& method : HostMethods()) {
     if (!method.pictureMethod) continue;
@@ -256,8 +262,7 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
     char name[64];
     std::snprintf(name, sizeof name, "%02d-%s", int(results.size() + 1), method.name.c_str());
     write(name, *image, method.name);
-    results.push_back({method.name, *image});
-    HostPictureFree(result);
+    results.push_back({method.name, image});  // the host keeps it until the end
   }
 
   // The failure values, as a host program would meet them.
