@@ -3,7 +3,8 @@
 // building a result from the real plug-in's block, writing a file, the
 // demo's pictures.  Whatever fails, the command ends with one line on
 // stderr naming what could not be made and exit status 4: no abort, no
-// block left behind, no file written.
+// block left behind, no file written.  A result over the host's size limit
+// ends the same way.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -157,9 +158,43 @@ TEST_P(HostFaults, EachAllocationFailingEndsInOneLineAndStatus4) {
   EXPECT_EQ(beyond.code, 0) << "no allocation left to fail: " << beyond.err;
 }
 
+class HostFaultsLimit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    in_ = ::testing::TempDir() + "pthost_faults_limit_in.bmp";
+    WriteInput(in_);
+  }
+  void TearDown() override { std::remove(in_.c_str()); }
+  std::string in_;
+};
+
 INSTANTIATE_TEST_SUITE_P(Commands, HostFaults, ::testing::ValuesIn(kCommands),
                          [](const ::testing::TestParamInfo<FaultCommand>& info) {
                            return RowName(info.param);
                          });
+
+// A result over the host's limit of 32767 pixels a side: the plug-in makes
+// its block, the host builds no picture from it, and the program meets
+// Nil with the value 0, as where REALbasic builds none.
+TEST_F(HostFaultsLimit, AResultOverTheSideLimitIsNilZeroAndOneLine) {
+  const struct {
+    const char* width;
+    int code;
+    std::string out, err;
+  } kCases[] = {
+      {"32768", 4, "vor_Rotate -> nil\nvor_GetImageTransError -> 0\n",
+       "pthost: could not make a 32768 x 1 result picture: pthost holds at most 32767 pixels a "
+       "side\n"},
+      {"32767", 0, "vor_Rotate -> picture 32767 x 1\nvor_GetImageTransError -> 0\n", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.width);
+    CommandResult result = RunCommand({"run", PT_PLUGIN_DLL, in_, "vor_Rotate", "30", "1", "1", "0",
+                                       "0", c.width, "1", "0xFFFFFF"});
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
 
 }  // namespace
