@@ -147,12 +147,13 @@ void __cdecl ServeDrawPicturePrimitive(HDC dc, HostPicture picture, const void* 
 }
 
 // What a block handed to the build call held.
-enum class BlockOutcome { kPicture, kNotAPicture, kTooLarge, kNoMemory };
+enum class BlockOutcome { kPicture, kNotAPicture, kEmpty, kTooLarge, kNoMemory };
 
 // The picture an unlocked packed 24-bit DIB block holds.  Its header must
-// describe a 24-bit picture whose rows fit in the block; then its sides
-// must be within kHostMaxSide, and the host must have memory for its
-// pixels.  The size read is given back whenever the header is one.
+// describe a 24-bit picture of at least one pixel whose rows fit in the
+// block; then its sides must be within kHostMaxSide, and the host must
+// have memory for its pixels.  The size read is given back whenever the
+// header is one.
 BlockOutcome ReadDibBlock(HGLOBAL dib, PixelImage* image, int64_t* width, int64_t* rows) {
   SIZE_T size = GlobalSize(dib);
   if (size < sizeof(BITMAPINFOHEADER)) return BlockOutcome::kNotAPicture;
@@ -167,8 +168,11 @@ BlockOutcome ReadDibBlock(HGLOBAL dib, PixelImage* image, int64_t* width, int64_
   uint64_t offset = sizeof header + 4 * uint64_t{header.biClrUsed};
   BlockOutcome outcome = BlockOutcome::kPicture;
   if (header.biSize != sizeof header || header.biBitCount != 24 || header.biCompression != BI_RGB ||
-      header.biPlanes != 1 || header.biWidth < 1 || header.biHeight == 0 ||
-      header.biClrUsed > 256 || offset + stride * uint64_t(*rows) > size) {
+      header.biPlanes != 1 || header.biWidth < 0 || header.biClrUsed > 256) {
+    outcome = BlockOutcome::kNotAPicture;
+  } else if (header.biWidth == 0 || header.biHeight == 0) {
+    outcome = BlockOutcome::kEmpty;
+  } else if (offset + stride * uint64_t(*rows) > size) {
     outcome = BlockOutcome::kNotAPicture;
   } else if (*width > kHostMaxSide || *rows > kHostMaxSide) {
     outcome = BlockOutcome::kTooLarge;
@@ -203,6 +207,7 @@ void NoteUnmade(BlockOutcome outcome, int64_t width, int64_t rows) {
       case BlockOutcome::kNotAPicture:
         line = "a result picture: the block handed over is not a packed 24-bit picture";
         break;
+      case BlockOutcome::kEmpty: line = picture + "a picture has at least 1 pixel a side"; break;
       case BlockOutcome::kTooLarge:
         line = picture + "pthost holds at most " + std::to_string(kHostMaxSide) + " pixels a side";
         break;
@@ -229,7 +234,9 @@ HostPicture __cdecl ServeBuildPictureFromDIB(HGLOBAL dib, uint32_t flag) {
   int64_t width = 0, rows = 0;
   BlockOutcome outcome = ReadDibBlock(dib, &image, &width, &rows);
   GlobalFree(dib);
-  if (outcome == BlockOutcome::kNotAPicture) ++counts.blocksRejected;
+  if (outcome == BlockOutcome::kNotAPicture || outcome == BlockOutcome::kEmpty) {
+    ++counts.blocksRejected;
+  }
   if (outcome != BlockOutcome::kPicture) {
     NoteUnmade(outcome, width, rows);
     return nullptr;

@@ -6,8 +6,8 @@
 // registers; and holds pictures (width, height and 0xRRGGBB pixels), which
 // it draws into a device context on drawPicturePrimitive and builds from a
 // packed 24-bit DIB on REALBuildPictureFromDIB, taking and freeing the
-// block; where it cannot hold the picture (no memory for it, or a side over
-// its limit) it gives nil, as REALbasic does where it builds no picture,
+// block; where it cannot hold the picture (no memory for it, a side of 0
+// or over its limit) it gives nil, as REALbasic does where it builds no picture,
 // and keeps a line saying so.  No host function throws into the plug-in.
 // It loads a plug-in DLL by path, or serves plug-in code linked into the
 // same program (give HostResolve to the plug-in's resolver setter).
@@ -53,7 +53,7 @@ long HostAskedCount(const char* name);
 const std::vector<std::string>& HostCallLog();
 // One line for each block REALBuildPictureFromDIB made no picture of, which
 // a program meets as nil: "could not make a W x H result picture: " and why
-// (out of memory, or a side over kHostMaxSide), or "could not make a
+// (out of memory, a side of 0 or over kHostMaxSide), or "could not make a
 // result picture: " for a block that is not a packed 24-bit picture.
 const std::vector<std::string>& HostUnmadePictures();
 
@@ -137,7 +137,7 @@ struct HostBuildCall {
 struct HostCallCounts {
   long draws;
   long builds;          // blocks taken
-  long blocksRejected;  // taken blocks that were not a 24-bit picture
+  long blocksRejected;  // taken blocks that were not a 24-bit picture, or an empty one
   HostDrawCall lastDraw;
   HostBuildCall lastBuild;
 };

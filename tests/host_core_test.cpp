@@ -211,17 +211,25 @@ TEST_F(HostTest, BuildsPicturesFromBlocksAndFreesEachBlock) {
 struct BadBlockCase {
   const char* what;
   void (*damage)(BITMAPINFOHEADER* header);
+  const char* line;  // what could not be made, and why
 };
 
+const char kNotABlock[] =
+    "could not make a result picture: the block handed over is not a packed 24-bit picture";
+
 const BadBlockCase kBadBlocks[] = {
-    {"8-bit", [](BITMAPINFOHEADER* h) { h->biBitCount = 8; }},
-    {"core header size", [](BITMAPINFOHEADER* h) { h->biSize = 12; }},
-    {"zero width", [](BITMAPINFOHEADER* h) { h->biWidth = 0; }},
-    {"zero height", [](BITMAPINFOHEADER* h) { h->biHeight = 0; }},
-    {"rows beyond the block", [](BITMAPINFOHEADER* h) { h->biHeight = 3; }},
-    {"wider than the block", [](BITMAPINFOHEADER* h) { h->biWidth = 0x7FFFFFFF; }},
-    {"colour table beyond the block", [](BITMAPINFOHEADER* h) { h->biClrUsed = 200; }},
-    {"compressed", [](BITMAPINFOHEADER* h) { h->biCompression = 1; }},
+    {"8-bit", [](BITMAPINFOHEADER* h) { h->biBitCount = 8; }, kNotABlock},
+    {"core header size", [](BITMAPINFOHEADER* h) { h->biSize = 12; }, kNotABlock},
+    {"zero width", [](BITMAPINFOHEADER* h) { h->biWidth = 0; },
+     "could not make a 0 x 2 result picture: a picture has at least 1 pixel a side"},
+    {"zero height", [](BITMAPINFOHEADER* h) { h->biHeight = 0; },
+     "could not make a 2 x 0 result picture: a picture has at least 1 pixel a side"},
+    {"negative width", [](BITMAPINFOHEADER* h) { h->biWidth = -2; }, kNotABlock},
+    {"rows beyond the block", [](BITMAPINFOHEADER* h) { h->biHeight = 3; }, kNotABlock},
+    {"wider than the block", [](BITMAPINFOHEADER* h) { h->biWidth = 0x7FFFFFFF; }, kNotABlock},
+    {"higher than the block", [](BITMAPINFOHEADER* h) { h->biHeight = INT32_MIN; }, kNotABlock},
+    {"colour table beyond the block", [](BITMAPINFOHEADER* h) { h->biClrUsed = 200; }, kNotABlock},
+    {"compressed", [](BITMAPINFOHEADER* h) { h->biCompression = 1; }, kNotABlock},
 };
 
 void PrintTo(const BadBlockCase& c, std::ostream* out) { *out << c.what; }
@@ -236,9 +244,7 @@ TEST_P(HostRejectsBlocks, GivingNilAndStillFreeingThem) {
   GlobalUnlock(dib);
   EXPECT_EQ(Resolve<BuildFn>("REALBuildPictureFromDIB")(dib, 1), nullptr) << c.what;
   EXPECT_EQ(HostCalls().blocksRejected, 1);
-  EXPECT_EQ(HostUnmadePictures(), std::vector<std::string>{"could not make a result picture: the "
-                                                           "block handed over is not a packed "
-                                                           "24-bit picture"});
+  EXPECT_EQ(HostUnmadePictures(), std::vector<std::string>{c.line});
   EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks) << c.what << ": taken and freed";
   EXPECT_EQ(HostPictureCount(), 0u);
 }
