@@ -219,11 +219,11 @@ const char kHostUsage[] =
     "    (010 is ten) or 0x and hexadecimal digits.  A Color: &cRRGGBB as REALbasic\n"
     "    writes it, or &hRRGGBB or 0xRRGGBB (1 to 8 hexadecimal digits, the 32-bit\n"
     "    value), never a bare number; quote the & forms: & separates shell commands.\n"
-    "Exit status: 0 done (a method's Nil from the plug-in included); 1 a file or the\n"
+    "Exit status: 0 done (a Nil that the plug-in gives included); 1 a file or the\n"
     "    plug-in could not be used, or a demo method did not do what it should; 2 a\n"
-    "    command line not understood; 4 a picture pthost could not make, for want of\n"
-    "    memory (one it reads, builds or writes) or a result over 32767 pixels a side,\n"
-    "    which the method gives as Nil.  Each failure is one line on stderr.\n";
+    "    command line not understood; 4 a picture pthost could not make: no memory\n"
+    "    for one it reads, builds or writes, or a result of a side of 0 or over 32767\n"
+    "    pixels (the method then gives Nil, 0).  Each of these says why on stderr.\n";
 
 namespace {
 
