@@ -30,14 +30,14 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitUnmade = 4;
+constexpr int kExitNoMemory = 4;
 
 // Prints a line for each picture the host could not make for the plug-in
-// (the method then gave nil); the status becomes kExitUnmade when there is
-// one.
-int ReportUnmade(std::ostream& err, int status) {
+// (the method then gave nil).  One it had no memory for makes the status
+// kExitNoMemory (HostCommandMain sees the failure); one of a size it does not
+// hold is an outcome like REALbasic's own nil, and leaves the status alone.
+void PrintUnmade(std::ostream& err) {
   for (const std::string& line : HostUnmadePictures()) err << "pthost: " << line << "\n";
-  return HostUnmadePictures().empty() ? status : kExitUnmade;
 }
 
 void PrintMethod(std::ostream& out, const HostMethodInfo& method) {
@@ -101,7 +101,7 @@ int CommandCopy(const char* from, const char* to, std::ostream& out, std::ostrea
   HostPicture picture = HostPictureNew(std::move(image));
   if (!picture) {
     err << "pthost: " << from << ": could not make its picture: out of memory\n";
-    return kExitUnmade;
+    return kExitNoMemory;
   }
   bool written = PictureFileWrite(to, *HostPictureImage(picture), &error);
   HostPictureFree(picture);
@@ -151,7 +151,7 @@ int CommandRun(int argc, const char* const* argv, std::ostream& out, std::ostrea
       status = kExitFailed;
     } else if (!(self = HostPictureNew(std::move(image)))) {
       err << "pthost: " << argv[3] << ": could not make its picture: out of memory\n";
-      status = kExitUnmade;
+      status = kExitNoMemory;
     }
   }
   uint32_t word = 0;
@@ -160,7 +160,7 @@ int CommandRun(int argc, const char* const* argv, std::ostream& out, std::ostrea
     err << "pthost: " << error << "\n  declaration: " << method.declaration << "\n";
     status = kExitUsage;
   }
-  status = ReportUnmade(err, status);
+  PrintUnmade(err);
   if (called) {
     if (method.result == HostType::kPicture) {
       const PixelImage* image = HostPictureImage(reinterpret_cast<HostPicture>(uintptr_t(word)));
@@ -199,7 +199,8 @@ int CommandDemo(int argc, const char* const* argv, std::ostream& out, std::ostre
   }
   HostPlugin plugin;
   if (!LoadFor(argv[2], &plugin, err)) return kExitFailed;
-  int status = ReportUnmade(err, DemoRun(sample, argv[3], out, err));
+  int status = DemoRun(sample, argv[3], out, err);
+  PrintUnmade(err);
   HostReset();
   HostPluginUnload(&plugin);
   return status;
@@ -219,11 +220,13 @@ const char kHostUsage[] =
     "    (010 is ten) or 0x and hexadecimal digits.  A Color: &cRRGGBB as REALbasic\n"
     "    writes it, or &hRRGGBB or 0xRRGGBB (1 to 8 hexadecimal digits, the 32-bit\n"
     "    value), never a bare number; quote the & forms: & separates shell commands.\n"
-    "Exit status: 0 done (a Nil that the plug-in gives included); 1 a file or the\n"
+    "A new picture with a side of 0 or over 32767 pixels is built into none: the\n"
+    "    method gives Nil, 0, and one line says so on stderr.\n"
+    "Exit status: 0 done (a Nil that the method gives included); 1 a file or the\n"
     "    plug-in could not be used, or a demo method did not do what it should; 2 a\n"
-    "    command line not understood; 4 a picture pthost could not make: no memory\n"
-    "    for one it reads, builds or writes, or a result of a side of 0 or over 32767\n"
-    "    pixels (the method then gives Nil, 0).  Each of these says why on stderr.\n";
+    "    command line not understood; 4 out of memory for a picture pthost reads,\n"
+    "    builds (the method then gives Nil, 0) or writes.  1, 2 and 4 say why on\n"
+    "    stderr.\n";
 
 namespace {
 
@@ -252,7 +255,7 @@ int HostCommandMain(int argc, const char* const* argv, std::ostream& out, std::o
   } catch (const std::bad_alloc&) {
     err << "pthost: out of memory\n";
     HostReset();
-    return kExitUnmade;
+    return kExitNoMemory;
   }
-  return HostMemoryFailures() == failuresBefore ? status : kExitUnmade;
+  return HostMemoryFailures() == failuresBefore ? status : kExitNoMemory;
 }

@@ -4,7 +4,7 @@
 // demo's pictures.  Whatever fails, the command ends with one line on
 // stderr naming what could not be made and exit status 4: no abort, no
 // block left behind, no file written.  A result of a size the host does
-// not hold ends the same way.
+// not hold is Nil, 0 with one line too, and status 0.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -175,18 +175,19 @@ INSTANTIATE_TEST_SUITE_P(Commands, HostFaults, ::testing::ValuesIn(kCommands),
 
 // A result of a side over the host's limit of 32767 pixels, or of 0: the
 // plug-in makes its block, the host builds no picture from it, and the
-// program meets Nil with the value 0, as where REALbasic builds none.
+// program meets Nil with the value 0, as where REALbasic builds none; the
+// command did what was asked (status 0) and says why in one line.
 TEST_F(HostFaultsLimit, AResultOfASideOver32767Or0IsNilZeroAndOneLine) {
   const struct {
     const char* width;
     int code;
     std::string out, err;
   } kCases[] = {
-      {"32768", 4, "vor_Rotate -> nil\nvor_GetImageTransError -> 0\n",
+      {"32768", 0, "vor_Rotate -> nil\nvor_GetImageTransError -> 0\n",
        "pthost: could not make a 32768 x 1 result picture: pthost holds at most 32767 pixels a "
        "side\n"},
       {"32767", 0, "vor_Rotate -> picture 32767 x 1\nvor_GetImageTransError -> 0\n", ""},
-      {"0", 4, "vor_Rotate -> nil\nvor_GetImageTransError -> 0\n",
+      {"0", 0, "vor_Rotate -> nil\nvor_GetImageTransError -> 0\n",
        "pthost: could not make a 0 x 1 result picture: a picture has at least 1 pixel a side\n"},
   };
   for (const auto& c : kCases) {
