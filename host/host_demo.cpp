@@ -329,7 +329,8 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
     char name[64];
     std::snprintf(name, sizeof name, "%02d-%s", int(results.size() + 1), method.name.c_str());
     write(name, *image,
-          method.name + "	" + line.str() + "	" + CentreOf(demo, method, arguments, *image));
+          method.name + "	" + line.str() + "	" +
+              CentreOf(demo, method, arguments, *image));
     results.push_back({method.name, image});  // the host keeps it until the end
   }
 
