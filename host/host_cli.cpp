@@ -12,19 +12,33 @@
 #include "host_cli.h"
 
 #include <cstring>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "host_core.h"
 #include "host_demo.h"
+#include "host_memory.h"
 #include "host_methods.h"
 #include "host_version.h"
 #include "picture_file.h"
 
 namespace {
 
+// The exit statuses, as the usage text lists them.  3 is left out: it is
+// what the C++ runtime gives a program that aborts.
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitNoMemory = 4;
+
+// Prints a line for each picture the host could not make for the plug-in
+// (the method then gave nil).  One it had no memory for makes the status
+// kExitNoMemory (HostCommandMain sees the failure); one of a size it does not
+// hold is an outcome like REALbasic's own nil, and leaves the status alone.
+void PrintUnmade(std::ostream& err) {
+  for (const std::string& line : HostUnmadePictures()) err << "pthost: " << line << "\n";
+}
 
 void PrintMethod(std::ostream& out, const HostMethodInfo& method) {
   out << "    " << (method.declaration ? method.declaration : "(no declaration)") << "\n";
@@ -83,14 +97,19 @@ int CommandCopy(const char* from, const char* to, std::ostream& out, std::ostrea
     err << "pthost: " << error << "\n";
     return kExitFailed;
   }
-  HostPicture picture = HostPictureNew(image);
+  const int32_t width = image.width, height = image.height;
+  HostPicture picture = HostPictureNew(std::move(image));
+  if (!picture) {
+    err << "pthost: " << from << ": could not make its picture: out of memory\n";
+    return kExitNoMemory;
+  }
   bool written = PictureFileWrite(to, *HostPictureImage(picture), &error);
   HostPictureFree(picture);
   if (!written) {
     err << "pthost: " << error << "\n";
     return kExitFailed;
   }
-  out << to << ": " << image.width << " x " << image.height << " pixels, 24-bit\n";
+  out << to << ": " << width << " x " << height << " pixels, 24-bit\n";
   return kExitOk;
 }
 
@@ -130,16 +149,19 @@ int CommandRun(int argc, const char* const* argv, std::ostream& out, std::ostrea
     if (!PictureFileRead(argv[3], &image, &error)) {
       err << "pthost: " << error << "\n";
       status = kExitFailed;
-    } else {
-      self = HostPictureNew(image);
+    } else if (!(self = HostPictureNew(std::move(image)))) {
+      err << "pthost: " << argv[3] << ": could not make its picture: out of memory\n";
+      status = kExitNoMemory;
     }
   }
   uint32_t word = 0;
-  if (status == kExitOk && !HostCallMethod(method, self, arguments, &word, &error)) {
+  const bool called = status == kExitOk && HostCallMethod(method, self, arguments, &word, &error);
+  if (status == kExitOk && !called) {
     err << "pthost: " << error << "\n  declaration: " << method.declaration << "\n";
     status = kExitUsage;
   }
-  if (status == kExitOk) {
+  PrintUnmade(err);
+  if (called) {
     if (method.result == HostType::kPicture) {
       const PixelImage* image = HostPictureImage(reinterpret_cast<HostPicture>(uintptr_t(word)));
       if (image) {
@@ -178,6 +200,7 @@ int CommandDemo(int argc, const char* const* argv, std::ostream& out, std::ostre
   HostPlugin plugin;
   if (!LoadFor(argv[2], &plugin, err)) return kExitFailed;
   int status = DemoRun(sample, argv[3], out, err);
+  PrintUnmade(err);
   HostReset();
   HostPluginUnload(&plugin);
   return status;
@@ -196,9 +219,18 @@ const char kHostUsage[] =
     "ARG: in the declaration's order.  A Double: 30, -12.5, nan.  An Integer: decimal\n"
     "    (010 is ten) or 0x and hexadecimal digits.  A Color: &cRRGGBB as REALbasic\n"
     "    writes it, or &hRRGGBB or 0xRRGGBB (1 to 8 hexadecimal digits, the 32-bit\n"
-    "    value), never a bare number; quote the & forms: & separates shell commands.\n";
+    "    value), never a bare number; quote the & forms: & separates shell commands.\n"
+    "A new picture with a side of 0 or over 32767 pixels is built into none: the\n"
+    "    method gives Nil, 0, and one line says so on stderr.\n"
+    "Exit status: 0 done (a Nil that the method gives included); 1 a file or the\n"
+    "    plug-in could not be used, or a demo method did not do what it should; 2 a\n"
+    "    command line not understood; 4 out of memory for a picture pthost reads,\n"
+    "    builds (the method then gives Nil, 0) or writes.  1, 2 and 4 say why on\n"
+    "    stderr.\n";
 
-int HostCommandMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+namespace {
+
+int Command(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   if (argc == 3 && std::strcmp(argv[1], "info") == 0) return CommandInfo(argv[2], out, err);
   if (argc == 4 && std::strcmp(argv[1], "copy") == 0)
     return CommandCopy(argv[2], argv[3], out, err);
@@ -208,4 +240,22 @@ int HostCommandMain(int argc, const char* const* argv, std::ostream& out, std::o
   }
   err << kHostUsage;
   return kExitUsage;
+}
+
+}  // namespace
+
+// Every picture-sized allocation is checked where it is made; an
+// allocation of another kind failing, the last resort below, still ends
+// the command with a line and a status.
+int HostCommandMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  const long failuresBefore = HostMemoryFailures();
+  int status;
+  try {
+    status = Command(argc, argv, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "pthost: out of memory\n";
+    HostReset();
+    return kExitNoMemory;
+  }
+  return HostMemoryFailures() == failuresBefore ? status : kExitNoMemory;
 }

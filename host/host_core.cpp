@@ -3,7 +3,11 @@
 
 #include <cstring>
 #include <map>
+#include <new>
 #include <set>
+#include <utility>
+
+#include "host_memory.h"
 
 struct HostPicture_ {
   PixelImage image;
@@ -26,6 +30,7 @@ struct HostState {
   std::set<HostPicture> pictures;
   HostLockStats locks = {};
   HostCallCounts counts = {};
+  std::vector<std::string> unmade;
 };
 
 HostState& State() {
@@ -46,25 +51,39 @@ HostPicture_* LivePicture(HostPicture picture) {
   return nullptr;
 }
 
+// The host functions are called from the plug-in, so nothing they do may
+// throw: what they keep is kept by these, which note a failure for want of
+// memory instead.
+template <typename T, typename Value>
+void Keep(std::vector<T>* list, Value value) {
+  try {
+    list->emplace_back(value);
+  } catch (const std::bad_alloc&) {
+    HostMemoryNoteFailure();
+  }
+}
+
+void Record(const char* call) { Keep(&State().calls, call); }
+
 void __cdecl ServeRegisterPluginVersion(int32_t version) {
-  State().calls.push_back("RegisterPluginVersion");
-  State().registry.pluginVersions.push_back(version);
+  Record("RegisterPluginVersion");
+  Keep(&State().registry.pluginVersions, version);
 }
 
 void __cdecl ServeRegisterClassExtension(const void* record) {
-  State().calls.push_back("PluginRegisterClassExtension");
-  State().registry.classExtensions.push_back(record);
+  Record("PluginRegisterClassExtension");
+  Keep(&State().registry.classExtensions, record);
 }
 
 void __cdecl ServeRegisterMethod(const void* record) {
-  State().calls.push_back("PluginRegisterMethod");
-  State().registry.methods.push_back(record);
+  Record("PluginRegisterMethod");
+  Keep(&State().registry.methods, record);
 }
 
 // Width at byte 8 and height at byte 12 of the 24-byte description; the
 // other bytes are the host's and are not needed by this host.
 void __cdecl ServeLockPictureDescription(HostPicture picture, void* description) {
-  State().calls.push_back("lockPictureDescription");
+  Record("lockPictureDescription");
   HostPicture_* live = LivePicture(picture);
   if (!live || !description) return;
   ++live->openLocks;
@@ -78,7 +97,7 @@ void __cdecl ServeLockPictureDescription(HostPicture picture, void* description)
 }
 
 void __cdecl ServeUnlockPictureDescription(HostPicture picture) {
-  State().calls.push_back("unlockPictureDescription");
+  Record("unlockPictureDescription");
   HostPicture_* live = LivePicture(picture);
   if (!live) return;
   if (live->openLocks == 0) {
@@ -95,7 +114,7 @@ void __cdecl ServeUnlockPictureDescription(HostPicture picture) {
 // size every pixel lands unchanged.
 void __cdecl ServeDrawPicturePrimitive(HDC dc, HostPicture picture, const void* rect,
                                        int32_t flags) {
-  State().calls.push_back("drawPicturePrimitive");
+  Record("drawPicturePrimitive");
   HostCallCounts& counts = State().counts;
   ++counts.draws;
   counts.lastDraw.dc = dc;
@@ -127,45 +146,84 @@ void __cdecl ServeDrawPicturePrimitive(HDC dc, HostPicture picture, const void* 
                 image.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
-// The pixels of an unlocked packed 24-bit DIB block, checked against the
-// block's size; false for anything else.
-bool ReadDibBlock(HGLOBAL dib, PixelImage* image) {
+// What a block handed to the build call held.
+enum class BlockOutcome { kPicture, kNotAPicture, kEmpty, kTooLarge, kNoMemory };
+
+// The picture an unlocked packed 24-bit DIB block holds.  Its header must
+// describe a 24-bit picture of at least one pixel whose rows fit in the
+// block; then its sides must be within kHostMaxSide, and the host must
+// have memory for its pixels.  The size read is given back whenever the
+// header is one.
+BlockOutcome ReadDibBlock(HGLOBAL dib, PixelImage* image, int64_t* width, int64_t* rows) {
   SIZE_T size = GlobalSize(dib);
-  if (size < sizeof(BITMAPINFOHEADER)) return false;
+  if (size < sizeof(BITMAPINFOHEADER)) return BlockOutcome::kNotAPicture;
   const uint8_t* start = static_cast<const uint8_t*>(GlobalLock(dib));
-  if (!start) return false;
+  if (!start) return BlockOutcome::kNotAPicture;
   BITMAPINFOHEADER header;
   std::memcpy(&header, start, sizeof header);
-  bool valid = header.biSize == sizeof header && header.biBitCount == 24 &&
-               header.biCompression == BI_RGB && header.biPlanes == 1 && header.biWidth >= 1 &&
-               header.biWidth <= kHostMaxSide && header.biHeight != 0 &&
-               header.biHeight >= -kHostMaxSide && header.biHeight <= kHostMaxSide &&
-               header.biClrUsed <= 256;
-  int32_t rows = header.biHeight < 0 ? -header.biHeight : header.biHeight;
-  uint64_t stride = HostRowBytes24(uint32_t(header.biWidth));
+  *width = header.biWidth;
+  *rows = header.biHeight < 0 ? -int64_t{header.biHeight} : int64_t{header.biHeight};
+  // In 64 bits: the widest row times the most rows a header can name fits.
+  uint64_t stride = header.biWidth >= 1 ? HostRowBytes24(uint32_t(header.biWidth)) : 0;
   uint64_t offset = sizeof header + 4 * uint64_t{header.biClrUsed};
-  valid = valid && offset + stride * uint64_t(rows) <= size;
-  if (valid) {
+  BlockOutcome outcome = BlockOutcome::kPicture;
+  if (header.biSize != sizeof header || header.biBitCount != 24 || header.biCompression != BI_RGB ||
+      header.biPlanes != 1 || header.biWidth < 0 || header.biClrUsed > 256) {
+    outcome = BlockOutcome::kNotAPicture;
+  } else if (header.biWidth == 0 || header.biHeight == 0) {
+    outcome = BlockOutcome::kEmpty;
+  } else if (offset + stride * uint64_t(*rows) > size) {
+    outcome = BlockOutcome::kNotAPicture;
+  } else if (*width > kHostMaxSide || *rows > kHostMaxSide) {
+    outcome = BlockOutcome::kTooLarge;
+  } else if (!HostAllocate(&image->pixels, size_t(*width) * size_t(*rows))) {
+    outcome = BlockOutcome::kNoMemory;
+  }
+  if (outcome == BlockOutcome::kPicture) {
     image->width = header.biWidth;
-    image->height = rows;
-    image->pixels.assign(size_t(header.biWidth) * size_t(rows), 0);
-    for (int32_t y = 0; y < rows; ++y) {
-      int32_t stored = header.biHeight < 0 ? y : rows - 1 - y;
+    image->height = int32_t(*rows);
+    for (int32_t y = 0; y < image->height; ++y) {
+      int32_t stored = header.biHeight < 0 ? y : image->height - 1 - y;
       const uint8_t* row = start + offset + uint64_t(stored) * stride;
-      for (int32_t x = 0; x < header.biWidth; ++x) {
+      for (int32_t x = 0; x < image->width; ++x) {
         const uint8_t* bgr = row + 3 * x;
-        image->pixels[size_t(y) * size_t(header.biWidth) + size_t(x)] =
+        image->pixels[size_t(y) * size_t(image->width) + size_t(x)] =
             uint32_t(bgr[0]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[2]) << 16;
       }
     }
   }
   GlobalUnlock(dib);
-  return valid;
+  return outcome;
+}
+
+// Keeps the line for a block the host made no picture of, for the command
+// line to print.  Called from the plug-in, so nothing it does may throw.
+void NoteUnmade(BlockOutcome outcome, int64_t width, int64_t rows) {
+  try {
+    std::string picture =
+        "a " + std::to_string(width) + " x " + std::to_string(rows) + " result picture: ";
+    std::string line;
+    switch (outcome) {
+      case BlockOutcome::kNotAPicture:
+        line = "a result picture: the block handed over is not a packed 24-bit picture";
+        break;
+      case BlockOutcome::kEmpty: line = picture + "a picture has at least 1 pixel a side"; break;
+      case BlockOutcome::kTooLarge:
+        line = picture + "pthost holds at most " + std::to_string(kHostMaxSide) + " pixels a side";
+        break;
+      default: line = picture + "out of memory"; break;
+    }
+    State().unmade.push_back("could not make " + line);
+  } catch (const std::bad_alloc&) {
+    HostMemoryNoteFailure();
+  }
 }
 
 // Takes the block for good: it is read, then freed, whatever comes of it.
+// A block the host cannot make a picture of gives nil, as REALbasic gives
+// no picture where it cannot build one, and leaves a line saying why.
 HostPicture __cdecl ServeBuildPictureFromDIB(HGLOBAL dib, uint32_t flag) {
-  State().calls.push_back("REALBuildPictureFromDIB");
+  Record("REALBuildPictureFromDIB");
   HostCallCounts& counts = State().counts;
   counts.lastBuild.dib = dib;
   counts.lastBuild.flag = flag;
@@ -173,15 +231,21 @@ HostPicture __cdecl ServeBuildPictureFromDIB(HGLOBAL dib, uint32_t flag) {
   if (!dib) return nullptr;
   ++counts.builds;
   PixelImage image;
-  bool read = ReadDibBlock(dib, &image);
+  int64_t width = 0, rows = 0;
+  BlockOutcome outcome = ReadDibBlock(dib, &image, &width, &rows);
   GlobalFree(dib);
-  if (!read) {
+  if (outcome == BlockOutcome::kNotAPicture || outcome == BlockOutcome::kEmpty) {
     ++counts.blocksRejected;
+  }
+  if (outcome != BlockOutcome::kPicture) {
+    NoteUnmade(outcome, width, rows);
     return nullptr;
   }
   if (State().refuseBuild) return nullptr;
-  counts.lastBuild.result = HostPictureNew(image);
-  return counts.lastBuild.result;
+  HostPicture result = HostPictureNew(std::move(image));
+  if (!result) NoteUnmade(BlockOutcome::kNoMemory, width, rows);
+  counts.lastBuild.result = result;
+  return result;
 }
 
 struct ServedCall {
@@ -203,8 +267,12 @@ const ServedCall kServedCalls[] = {
 
 void* __cdecl HostResolve(const char* name) {
   if (!name) return nullptr;
-  State().asked.push_back(name);
-  ++State().askedCounts[name];
+  try {
+    State().asked.push_back(name);
+    ++State().askedCounts[name];
+  } catch (const std::bad_alloc&) {
+    HostMemoryNoteFailure();
+  }
   if (State().withheld.count(name)) return nullptr;
   for (const ServedCall& call : kServedCalls) {
     if (std::strcmp(call.name, name) == 0) return call.function;
@@ -225,6 +293,8 @@ long HostAskedCount(const char* name) {
 }
 
 const std::vector<std::string>& HostCallLog() { return State().calls; }
+
+const std::vector<std::string>& HostUnmadePictures() { return State().unmade; }
 
 void HostWithhold(const char* name, bool withheld) {
   if (withheld) {
@@ -264,11 +334,27 @@ HostClassInfo HostDecodeClassExtension(const void* classExtensionRecord) {
   return info;
 }
 
-HostPicture HostPictureNew(const PixelImage& image) {
-  HostPicture picture = new HostPicture_;
-  picture->image = image;
-  State().pictures.insert(picture);
+HostPicture HostPictureNew(PixelImage&& image) {
+  HostPicture picture = new (std::nothrow) HostPicture_;
+  if (!picture) {
+    HostMemoryNoteFailure();
+    return nullptr;
+  }
+  try {
+    State().pictures.insert(picture);
+  } catch (const std::bad_alloc&) {
+    delete picture;
+    HostMemoryNoteFailure();
+    return nullptr;
+  }
+  picture->image = std::move(image);
   return picture;
+}
+
+HostPicture HostPictureNew(const PixelImage& image) {
+  PixelImage copy;
+  if (!HostImageCopy(image, &copy)) return nullptr;
+  return HostPictureNew(std::move(copy));
 }
 
 const PixelImage* HostPictureImage(HostPicture picture) {

@@ -6,8 +6,11 @@
 // registers; and holds pictures (width, height and 0xRRGGBB pixels), which
 // it draws into a device context on drawPicturePrimitive and builds from a
 // packed 24-bit DIB on REALBuildPictureFromDIB, taking and freeing the
-// block.  It loads a plug-in DLL by path, or serves plug-in code linked into
-// the same program (give HostResolve to the plug-in's resolver setter).
+// block; where it cannot hold the picture (no memory for it, a side of 0
+// or over its limit) it gives nil, as REALbasic does where it builds no picture,
+// and keeps a line saying so.  No host function throws into the plug-in.
+// It loads a plug-in DLL by path, or serves plug-in code linked into the
+// same program (give HostResolve to the plug-in's resolver setter).
 //
 // There is one host per process, as the resolver carries no context: all
 // state below is global and used on one thread.  Windows only.
@@ -48,6 +51,11 @@ const std::vector<std::string>& HostAskedNames();
 long HostAskedCount(const char* name);
 // Host functions called, by name, in order.
 const std::vector<std::string>& HostCallLog();
+// One line for each block REALBuildPictureFromDIB made no picture of, which
+// a program meets as nil: "could not make a W x H result picture: " and why
+// (out of memory, a side of 0 or over kHostMaxSide), or "could not make a
+// result picture: " for a block that is not a packed 24-bit picture.
+const std::vector<std::string>& HostUnmadePictures();
 
 // ---- Options (test seams) ----------------------------------------------
 
@@ -92,8 +100,10 @@ HostClassInfo HostDecodeClassExtension(const void* classExtensionRecord);
 
 // ---- Pictures --------------------------------------------------------------
 
-// A new picture holding a copy of `image`; the host keeps it until
-// HostPictureFree or HostReset.
+// A new picture holding `image`'s pixels (taken) or a copy of them; the
+// host keeps it until HostPictureFree or HostReset.  Null when there is no
+// memory for it.
+HostPicture HostPictureNew(PixelImage&& image);
 HostPicture HostPictureNew(const PixelImage& image);
 // The picture's pixels, or null for a reference that names no live picture.
 const PixelImage* HostPictureImage(HostPicture picture);
@@ -127,7 +137,7 @@ struct HostBuildCall {
 struct HostCallCounts {
   long draws;
   long builds;          // blocks taken
-  long blocksRejected;  // taken blocks that were not a 24-bit picture
+  long blocksRejected;  // taken blocks that were not a 24-bit picture, or an empty one
   HostDrawCall lastDraw;
   HostBuildCall lastBuild;
 };

@@ -191,9 +191,10 @@ std::string CentreOf(const DemoMethod* demo, const HostMethod& method,
   return centre;
 }
 
+// A result the demo keeps, as the host holds it.
 struct DemoResult {
   std::string method;
-  PixelImage image;
+  const PixelImage* image;
 };
 
 // What a method made of the sample, in words (a turn's words after its
@@ -210,8 +211,8 @@ std::string WhatTheResultIs(const PixelImage& sample, const PixelImage& image,
     what = "a new picture";
   }
   for (const DemoResult& result : earlier) {
-    if (result.image.width == image.width && result.image.height == image.height &&
-        result.image.pixels == image.pixels) {
+    if (result.image->width == image.width && result.image->height == image.height &&
+        result.image->pixels == image.pixels) {
       return what + ", the same as " + result.method;
     }
   }
@@ -290,6 +291,11 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
   // is.
   const std::vector<KnownArgument> known = KnownArguments(sample);
   HostPicture self = HostPictureNew(sample);
+  if (!self) {
+    err << "pthost: could not make the " << sample.width << " x " << sample.height
+        << " sample picture: out of memory\n";
+    return 1;
+  }
   std::vector<DemoResult> results;
   for (const HostMethod& method : HostMethods()) {
     if (!method.pictureMethod) continue;
@@ -331,9 +337,9 @@ int DemoRun(const PixelImage& sample, const std::string& directory, std::ostream
     char name[64];
     std::snprintf(name, sizeof name, "%02d-%s", int(results.size() + 1), method.name.c_str());
     write(name, *image,
-          method.name + "\t" + line.str() + "\t" + CentreOf(demo, method, arguments, *image));
-    results.push_back({method.name, *image});
-    HostPictureFree(result);
+          method.name + "	" + line.str() + "	" +
+              CentreOf(demo, method, arguments, *image));
+    results.push_back({method.name, image});  // the host keeps it until the end
   }
 
   // The failure values, as a host program would meet them.

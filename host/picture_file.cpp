@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <new>
+
+#include "host_memory.h"
 
 const char kPictureFileWrites[] = ".png and .bmp";
 
@@ -70,6 +71,17 @@ std::string DecodeReason(HRESULT hr) {
     case E_ACCESSDENIED: return "cannot open the file (access denied)";
     default: return "damaged or truncated picture (the codec answered " + Hex(hr) + ")";
   }
+}
+
+// A codec's failure, each for want of memory counted as one.
+bool FailDecode(std::string* error, const std::string& path, HRESULT hr) {
+  if (hr == E_OUTOFMEMORY) HostMemoryNoteFailure();
+  return Fail(error, path, DecodeReason(hr));
+}
+
+bool FailWrite(std::string* error, const std::string& path, HRESULT hr) {
+  if (hr == E_OUTOFMEMORY) HostMemoryNoteFailure();
+  return Fail(error, path, "cannot write the file (" + Hex(hr) + ")");
 }
 
 // Not found, a folder or an empty file, told apart before any codec sees
@@ -219,11 +231,17 @@ bool Encode(IWICImagingFactory* factory, const std::string& path, const GUID& co
   if (SUCCEEDED(hr) && !IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) {
     return Fail(error, path, "the codec does not write 24-bit pixels");
   }
+  if (FAILED(hr)) return FailWrite(error, path, hr);
   const UINT stride = UINT(HostRowBytes24(uint32_t(image.width)));
+  const UINT stripRows = UINT(std::min<int32_t>(int32_t(kStripRows), image.height));
   std::vector<BYTE> strip;
+  if (!HostAllocate(&strip, size_t(stride) * stripRows)) {
+    return Fail(error, path,
+                "could not make " + std::to_string(stripRows) + " rows of " +
+                    std::to_string(image.width) + " pixels to write it from: out of memory");
+  }
   for (int32_t top = 0; SUCCEEDED(hr) && top < image.height; top += int32_t(kStripRows)) {
     UINT rows = UINT(std::min<int32_t>(int32_t(kStripRows), image.height - top));
-    strip.assign(size_t(stride) * rows, 0);
     for (UINT y = 0; y < rows; ++y) {
       BYTE* row = strip.data() + size_t(y) * stride;
       for (int32_t x = 0; x < image.width; ++x) {
@@ -233,11 +251,11 @@ bool Encode(IWICImagingFactory* factory, const std::string& path, const GUID& co
         row[3 * x + 2] = BYTE(value >> 16);
       }
     }
-    hr = frame->WritePixels(rows, stride, UINT(strip.size()), strip.data());
+    hr = frame->WritePixels(rows, stride, stride * rows, strip.data());
   }
   if (SUCCEEDED(hr)) hr = frame->Commit();
   if (SUCCEEDED(hr)) hr = encoder->Commit();
-  if (FAILED(hr)) return Fail(error, path, "cannot write the file (" + Hex(hr) + ")");
+  if (FAILED(hr)) return FailWrite(error, path, hr);
   return true;
 }
 
@@ -259,7 +277,7 @@ bool PictureFileRead(const std::string& path, PixelImage* image, std::string* er
   if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame.GetAddressOf());
   UINT width = 0, height = 0;
   if (SUCCEEDED(hr)) hr = frame->GetSize(&width, &height);
-  if (FAILED(hr)) return Fail(error, path, DecodeReason(hr));
+  if (FAILED(hr)) return FailDecode(error, path, hr);
   if (!CheckSize(path, width, height, error)) return false;
   if (!CheckGifColours(path, decoder.Get(), error)) return false;
 
@@ -268,15 +286,13 @@ bool PictureFileRead(const std::string& path, PixelImage* image, std::string* er
     hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
                                nullptr, 0.0, WICBitmapPaletteTypeCustom);
   }
-  if (FAILED(hr)) return Fail(error, path, DecodeReason(hr));
+  if (FAILED(hr)) return FailDecode(error, path, hr);
   // BGRA words are the host's 0xRRGGBB words once the alpha is spent.
   std::vector<uint32_t> pixels;
-  try {
-    pixels.resize(size_t(width) * height);
-  } catch (const std::bad_alloc&) {
+  if (!HostAllocate(&pixels, size_t(width) * height)) {
     return Fail(error, path,
-                "too large to hold in memory: " + std::to_string(width) + " x " +
-                    std::to_string(height) + " pixels");
+                "could not make a " + std::to_string(width) + " x " + std::to_string(height) +
+                    " picture to read it into: out of memory");
   }
   const UINT stride = width * 4;
   for (UINT top = 0; SUCCEEDED(hr) && top < height; top += kStripRows) {
@@ -285,7 +301,7 @@ bool PictureFileRead(const std::string& path, PixelImage* image, std::string* er
     hr = converter->CopyPixels(&rect, stride, stride * UINT(rect.Height),
                                reinterpret_cast<BYTE*>(at));
   }
-  if (FAILED(hr)) return Fail(error, path, DecodeReason(hr));
+  if (FAILED(hr)) return FailDecode(error, path, hr);
   CompositeOverWhite(pixels.data(), pixels.size());
   image->width = int32_t(width);
   image->height = int32_t(height);

@@ -4,7 +4,9 @@
 // Reading takes every format a codec of the system decodes (PNG, JPEG,
 // GIF, TIFF, BMP of every depth and compression, ...), the first frame of a
 // file that holds several.  The codec's reported size is checked against
-// kHostMaxSide and kHostMaxPixels before anything is allocated, and a GIF
+// kHostMaxSide and kHostMaxPixels before anything is allocated (and the
+// pixels are allocated through HostAllocate, so that too little memory is
+// a reason like any other), and a GIF
 // whose first image has no colour table, neither global nor its own, is
 // refused from the file's own flags before any pixel is converted.  The
 // pixels come as 32-bit BGRA; the host's picture has no alpha, so each

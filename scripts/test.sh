@@ -7,8 +7,8 @@
 #   Wine against the real kernel32, GDI and USER (with the methods on real
 #   16- and 8-bit X screens under Xvfb), the committed generated files
 #   against what they are made from now (those of scripts/generate.sh), and
-#   that check itself against every kind of stale file, a
-#   second build of the DLL in another folder, the release zip as a user
+#   that check itself against every kind of stale file, a second build of
+#   the DLL and pthost.exe in another folder, the release zip as a user
 #   gets it, and the rotation explorer (its WebAssembly module under Node,
 #   its page in headless Chromium).
 set -euo pipefail
@@ -66,7 +66,7 @@ bash tests/scripts/generated_files.sh
 echo "== the generated-file check itself: each kind of stale file in a scratch copy"
 bash tests/scripts/generated_files_test.sh
 pt_wine_start  # the guide's pictures are made by a script that stops the server when done
-echo "== the shipped DLL built again in another folder: the same bytes"
+echo "== the shipped DLL and pthost.exe built again in another folder: the same bytes"
 bash tests/scripts/reproducible_dll.sh
 echo "== the release zip, as a user gets it"
 bash scripts/release.sh

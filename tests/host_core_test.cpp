@@ -13,6 +13,7 @@
 
 #include "host_command.h"
 #include "host_images.h"
+#include "host_memory.h"
 #include "host_methods.h"
 #include "memcheck.h"
 
@@ -210,17 +211,25 @@ TEST_F(HostTest, BuildsPicturesFromBlocksAndFreesEachBlock) {
 struct BadBlockCase {
   const char* what;
   void (*damage)(BITMAPINFOHEADER* header);
+  const char* line;  // what could not be made, and why
 };
 
+const char kNotABlock[] =
+    "could not make a result picture: the block handed over is not a packed 24-bit picture";
+
 const BadBlockCase kBadBlocks[] = {
-    {"8-bit", [](BITMAPINFOHEADER* h) { h->biBitCount = 8; }},
-    {"core header size", [](BITMAPINFOHEADER* h) { h->biSize = 12; }},
-    {"zero width", [](BITMAPINFOHEADER* h) { h->biWidth = 0; }},
-    {"zero height", [](BITMAPINFOHEADER* h) { h->biHeight = 0; }},
-    {"rows beyond the block", [](BITMAPINFOHEADER* h) { h->biHeight = 3; }},
-    {"wider than the block", [](BITMAPINFOHEADER* h) { h->biWidth = 0x7FFFFFFF; }},
-    {"colour table beyond the block", [](BITMAPINFOHEADER* h) { h->biClrUsed = 200; }},
-    {"compressed", [](BITMAPINFOHEADER* h) { h->biCompression = 1; }},
+    {"8-bit", [](BITMAPINFOHEADER* h) { h->biBitCount = 8; }, kNotABlock},
+    {"core header size", [](BITMAPINFOHEADER* h) { h->biSize = 12; }, kNotABlock},
+    {"zero width", [](BITMAPINFOHEADER* h) { h->biWidth = 0; },
+     "could not make a 0 x 2 result picture: a picture has at least 1 pixel a side"},
+    {"zero height", [](BITMAPINFOHEADER* h) { h->biHeight = 0; },
+     "could not make a 2 x 0 result picture: a picture has at least 1 pixel a side"},
+    {"negative width", [](BITMAPINFOHEADER* h) { h->biWidth = -2; }, kNotABlock},
+    {"rows beyond the block", [](BITMAPINFOHEADER* h) { h->biHeight = 3; }, kNotABlock},
+    {"wider than the block", [](BITMAPINFOHEADER* h) { h->biWidth = 0x7FFFFFFF; }, kNotABlock},
+    {"higher than the block", [](BITMAPINFOHEADER* h) { h->biHeight = INT32_MIN; }, kNotABlock},
+    {"colour table beyond the block", [](BITMAPINFOHEADER* h) { h->biClrUsed = 200; }, kNotABlock},
+    {"compressed", [](BITMAPINFOHEADER* h) { h->biCompression = 1; }, kNotABlock},
 };
 
 void PrintTo(const BadBlockCase& c, std::ostream* out) { *out << c.what; }
@@ -235,11 +244,80 @@ TEST_P(HostRejectsBlocks, GivingNilAndStillFreeingThem) {
   GlobalUnlock(dib);
   EXPECT_EQ(Resolve<BuildFn>("REALBuildPictureFromDIB")(dib, 1), nullptr) << c.what;
   EXPECT_EQ(HostCalls().blocksRejected, 1);
+  EXPECT_EQ(HostUnmadePictures(), std::vector<std::string>{c.line});
   EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks) << c.what << ": taken and freed";
   EXPECT_EQ(HostPictureCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostRejectsBlocks, ::testing::ValuesIn(kBadBlocks));
+
+// A zeroed 24-bit block of any size (bottom-up for a positive height).
+HGLOBAL BlockOfSize(int32_t width, int32_t height) {
+  uint64_t rows = uint64_t(height < 0 ? -int64_t{height} : height);
+  HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
+                            SIZE_T(40 + HostRowBytes24(uint32_t(width)) * rows));
+  BITMAPINFOHEADER header = {};
+  header.biSize = 40;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  std::memcpy(GlobalLock(dib), &header, sizeof header);
+  GlobalUnlock(dib);
+  return dib;
+}
+
+// A block whose picture the host cannot hold: nil, as REALbasic gives
+// where it builds no picture, the block still freed, and one line saying
+// what could not be made.  Sides of 32767 are held.
+struct UnheldBlockCase {
+  const char* what;
+  int32_t width, height;
+  long failAllocation;  // 0: none fails
+  const char* line;     // none: a picture is built
+};
+
+const UnheldBlockCase kUnheldBlocks[] = {
+    {"no memory for the pixels", 3, 2, 1, "could not make a 3 x 2 result picture: out of memory"},
+    {"wider than the host holds", 32768, 1, 0,
+     "could not make a 32768 x 1 result picture: pthost holds at most 32767 pixels a side"},
+    {"higher than the host holds", 1, 32768, 0,
+     "could not make a 1 x 32768 result picture: pthost holds at most 32767 pixels a side"},
+    {"higher, top-down", 1, -32768, 0,
+     "could not make a 1 x 32768 result picture: pthost holds at most 32767 pixels a side"},
+    {"as wide as the host holds", 32767, 1, 0, nullptr},
+    {"as high as the host holds, top-down", 1, -32767, 0, nullptr},
+};
+
+void PrintTo(const UnheldBlockCase& c, std::ostream* out) { *out << c.what; }
+
+class HostUnheldBlocks : public HostTest, public ::testing::WithParamInterface<UnheldBlockCase> {};
+
+TEST_P(HostUnheldBlocks, GiveNilAndOneLine) {
+  const UnheldBlockCase& c = GetParam();
+  MemCheck before = MemCheckRead();
+  long failuresBefore = HostMemoryFailures();
+  HGLOBAL dib = BlockOfSize(c.width, c.height);
+  ASSERT_NE(dib, nullptr);
+  HostMemoryFailAt(c.failAllocation);
+  HostPicture picture = Resolve<BuildFn>("REALBuildPictureFromDIB")(dib, 1);
+  HostMemoryFailAt(0);
+  EXPECT_EQ(MemCheckRead().liveBlocks, before.liveBlocks) << "taken and freed";
+  EXPECT_EQ(HostCalls().blocksRejected, 0) << "a 24-bit picture, only too large";
+  if (!c.line) {
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(HostPictureImage(picture)->pixels.size(),
+              size_t(c.width) * size_t(c.height < 0 ? -c.height : c.height));
+    EXPECT_TRUE(HostUnmadePictures().empty());
+    return;
+  }
+  EXPECT_EQ(picture, nullptr);
+  EXPECT_EQ(HostPictureCount(), 0u);
+  EXPECT_EQ(HostUnmadePictures(), std::vector<std::string>{c.line});
+  EXPECT_EQ(HostMemoryFailures() - failuresBefore, c.failAllocation ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostUnheldBlocks, ::testing::ValuesIn(kUnheldBlocks));
 
 TEST_F(HostTest, RefusingToBuildStillTakesTheBlock) {
   HostRefuseBuild(true);

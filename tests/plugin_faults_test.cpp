@@ -92,18 +92,8 @@ TEST_P(Faults, EveryFailureGivesNilMinus108AndLeavesNothingBehind) {
         MemCheckFailAt(0);
         int32_t error = Error();
 
-        if (result) {
-          EXPECT_FALSE(expected.nil) << "a picture where the case gives nil";
-          EXPECT_EQ(error, 0);
-          EXPECT_EQ(HostPictureImage(result)->pixels, expected.picture.pixels)
-              << "a failure that did not stop the method must not change its result";
-          HostPictureFree(result);
-        } else if (expected.nil && error == expected.error) {
-          // The case's own nil: the failure did not matter.
-        } else {
-          EXPECT_GT(injected, 0) << "nil without a fault";
-          EXPECT_EQ(error, -108);
-        }
+        ExpectFaultedOutcome(result, injected, error, expected);
+        HostPictureFree(result);
         ExpectNothingLeftBehind(memBefore, gdiBefore);
         HostLockStats locksAfter = HostLocks();
         EXPECT_EQ(locksAfter.open, 0);

@@ -267,15 +267,8 @@ TEST_F(Screen8, EachFailureGivesNilMinus108OrTheExactPictureAndLeavesNothingBehi
             GdiCheckClearFaults();
             MemCheckFailAt(0);
             int32_t error = Error();
-            if (result) {
-              EXPECT_FALSE(expected.nil) << "a picture where the case gives nil";
-              EXPECT_EQ(error, 0);
-              EXPECT_EQ(HostPictureImage(result)->pixels, expected.picture.pixels);
-              HostPictureFree(result);
-            } else if (!(expected.nil && error == expected.error)) {
-              EXPECT_GT(injected, 0) << "nil without a fault";
-              EXPECT_EQ(error, -108);
-            }
+            ExpectFaultedOutcome(result, injected, error, expected);
+            HostPictureFree(result);
             ExpectNothingLeftBehind(memBefore, gdiBefore);
             EXPECT_EQ(HostLocks().open, 0);
             EXPECT_EQ(HostPictureImage(self)->pixels, picture.pixels) << "the caller's picture";

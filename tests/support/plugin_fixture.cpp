@@ -53,6 +53,19 @@ void ExpectOutcome(const Outcome& got, const Outcome& expected) {
   EXPECT_EQ(got.picture.pixels, expected.picture.pixels) << "pixels";
 }
 
+void ExpectFaultedOutcome(HostPicture result, long injected, int32_t error,
+                          const Outcome& expected) {
+  if (result) {
+    EXPECT_FALSE(expected.nil) << "a picture where the case gives nil";
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(HostPictureImage(result)->pixels, expected.picture.pixels)
+        << "a failure that did not stop the method must not change its result";
+  } else if (!(expected.nil && error == expected.error)) {
+    EXPECT_GT(injected, 0) << "nil without a fault";
+    EXPECT_EQ(error, -108);
+  }
+}
+
 namespace {
 
 void PushDouble(double value, std::vector<uint32_t>* words) {

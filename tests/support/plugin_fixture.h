@@ -48,5 +48,10 @@ std::vector<uint32_t> ArgWords(const std::vector<Arg>& args);
 
 // Adds a failure for each way `got` differs from `expected`.
 void ExpectOutcome(const Outcome& got, const Outcome& expected);
+// What a call with `injected` failures made in it must give: the case's
+// own picture (the failures did not matter) or its own nil, or else nil
+// with -108 and a failure behind it.
+void ExpectFaultedOutcome(HostPicture result, long injected, int32_t error,
+                          const Outcome& expected);
 
 #endif
