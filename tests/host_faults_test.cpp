@@ -35,8 +35,9 @@ void WriteInput(const std::string& path) {
   std::fclose(out);
 }
 
-// Arguments and lines name the files as {IN} (the 3 x 2 picture), {OUT}
-// and {DIR}, each the row's own, so that rows may run side by side.
+// Arguments and lines name the files as {IN} (the 3 x 2 picture), {LARGE}
+// (the 12 x 8 one), {OUT} and {DIR}, each the row's own, so that rows may
+// run side by side.
 struct FaultCommand {
   const char* what;
   std::vector<std::string> args;
@@ -67,13 +68,56 @@ const FaultCommand kCommands[] = {
       {"pthost: could not make a 7 x 6 result picture: out of memory\n",
        "vor_RotateFit -> nil\nvor_GetImageTransError -> 0\n"}}},
     {"demo", {"demo", PT_PLUGIN_DLL, "{DIR}"}, {}},
-    {"demo of a file", {"demo", PT_PLUGIN_DLL, "{DIR}", "{IN}"}, {}},
+    {"demo of a file", {"demo", PT_PLUGIN_DLL, "{DIR}", "{LARGE}"}, {}},
 };
 
 void PrintTo(const FaultCommand& c, std::ostream* out) { *out << c.what; }
 
 bool Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A 12 x 8 24-bit BMP file of one colour, bottom-up: large enough for
+// every method the demo calls (vor_Straighten keeps 6 x 4 of it).
+void WriteLargeInput(const std::string& path) {
+  const int32_t width = 12, height = 8, rowBytes = 36;  // 3 x 12, a multiple of 4
+  const uint32_t size = 54 + rowBytes * height;
+  std::vector<uint8_t> file(size, 0x40);
+  const uint8_t header[54] = {'B',
+                              'M',
+                              uint8_t(size),
+                              uint8_t(size >> 8),
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              54,
+                              0,
+                              0,
+                              0,
+                              40,
+                              0,
+                              0,
+                              0,
+                              uint8_t(width),
+                              0,
+                              0,
+                              0,
+                              uint8_t(height),
+                              0,
+                              0,
+                              0,
+                              1,
+                              0,
+                              24,
+                              0};
+  std::memcpy(file.data(), header, sizeof header);
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(file.data(), 1, file.size(), out);
+  std::fclose(out);
 }
 
 std::string RowName(const FaultCommand& c) {
@@ -94,19 +138,22 @@ class HostFaults : public ::testing::TestWithParam<FaultCommand> {
     MemCheckInstall(plugin_);
     const std::string base = ::testing::TempDir() + "pthost_faults_" + RowName(GetParam());
     in_ = base + "_in.bmp";
+    large_ = base + "_large.bmp";
     out_ = base + "_out.png";
     dir_ = base + "_demo";
     WriteInput(in_);
+    WriteLargeInput(large_);
   }
   void TearDown() override {
     HostMemoryFailAt(0);
     std::remove(in_.c_str());
+    std::remove(large_.c_str());
     std::remove(out_.c_str());
     FreeLibrary(plugin_);
   }
   std::string Fill(std::string text) const {
     const std::pair<const char*, const std::string*> kNames[] = {
-        {"{IN}", &in_}, {"{OUT}", &out_}, {"{DIR}", &dir_}};
+        {"{IN}", &in_}, {"{LARGE}", &large_}, {"{OUT}", &out_}, {"{DIR}", &dir_}};
     for (const auto& name : kNames) {
       for (size_t at; (at = text.find(name.first)) != std::string::npos;) {
         text.replace(at, std::strlen(name.first), *name.second);
@@ -120,7 +167,7 @@ class HostFaults : public ::testing::TestWithParam<FaultCommand> {
     return args;
   }
   HMODULE plugin_ = nullptr;
-  std::string in_, out_, dir_;
+  std::string in_, large_, out_, dir_;
 };
 
 TEST_P(HostFaults, EachAllocationFailingEndsInOneLineAndStatus4) {
