@@ -1,5 +1,6 @@
 #include "pixel_core.h"
 
+#include "resample.h"
 #include "rotate.h"
 
 Picture24 PixelCoreOrtho(const Picture24& picture, TransformMode mode) {
@@ -20,6 +21,18 @@ Picture24 PixelCoreRotate(const Picture24& picture, double angle, double rCx, do
   // RotateDib takes its source over and frees it.
   DibHandle dest = RotateDib(DibFromPicture(picture), spL, spT, picture.width, picture.height, dpW,
                              dpH, rCx, rCy, angle, bgc);
+  Picture24 result = PictureFromDib(dest, dpW, dpH);
+  GlobalFree(dest);
+  return result;
+}
+
+Picture24 PixelCoreRotateWith(const Picture24& picture, double angle, double rCx, double rCy,
+                              int32_t spL, int32_t spT, int32_t dpW, int32_t dpH, uint32_t bgc,
+                              int32_t kind) {
+  // RotateDibWith takes its source over and frees it.
+  DibHandle dest = RotateDibWith(DibFromPicture(picture), spL, spT, picture.width, picture.height,
+                                 dpW, dpH, rCx, rCy, angle, bgc, kind);
+  if (!dest) return Picture24();
   Picture24 result = PictureFromDib(dest, dpW, dpH);
   GlobalFree(dest);
   return result;

@@ -20,6 +20,13 @@ Picture24 PixelCoreOrtho(const Picture24& picture, TransformMode mode);
 Picture24 PixelCoreRotate(const Picture24& picture, double angle, double rCx, double rCy,
                           int32_t spL, int32_t spT, int32_t dpW, int32_t dpH, uint32_t bgc);
 
+// The picture RotateDibWith makes of `picture` with these arguments and the
+// resampling `kind`; dpW x dpH, or an empty picture (0 x 0) when it makes
+// none (a kind other than 0, 1, 2).
+Picture24 PixelCoreRotateWith(const Picture24& picture, double angle, double rCx, double rCy,
+                              int32_t spL, int32_t spT, int32_t dpW, int32_t dpH, uint32_t bgc,
+                              int32_t kind);
+
 // The picture vor_RotateFit makes of `picture`: RotateDib with
 // RotateFitArguments' arguments for its size.
 Picture24 PixelCoreRotateFit(const Picture24& picture, double angle, uint32_t bgc);
