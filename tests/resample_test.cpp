@@ -77,8 +77,8 @@ const ResampleCase kResampleCases[] = {
     // truncation would give one less for some.
     {"nearest, 90 degrees", kResampleNearest, kGrey3x2, 2, 3, 1, 1, 1, 1, 90, kWhite,
      kGrey3x2Turned},
-    {"bicubic, 90 degrees: rounded, not truncated", kResampleBicubic, kGrey3x2, 2, 3, 1, 1, 1, 1, 90,
-     kWhite, kGrey3x2Turned},
+    {"bicubic, 90 degrees: rounded, not truncated", kResampleBicubic, kGrey3x2, 2, 3, 1, 1, 1, 1,
+     90, kWhite, kGrey3x2Turned},
 
     // The tie rule: fu is exactly 0.5.  Nearest takes m + 1: pixel p = 0 has
     // m = 1, so column 2 (20); p = 1 has m = 0, so column 1 (30).
@@ -90,8 +90,8 @@ const ResampleCase kResampleCases[] = {
      kHalfTurn, 0, "3 5"},
     // p = 0: 9 (255 + 255) / 16 = 286.875, held to 255; p = 1: (9 255 -
     // 255) / 16 = 127.5, rounded up to 128.
-    {"bicubic, a sum above 255 is held to 255", kResampleBicubic, "0 255 255 0", 2, 1, 1.25, 1, 0, 0,
-     kHalfTurn, 0, "128 255"},
+    {"bicubic, a sum above 255 is held to 255", kResampleBicubic, "0 255 255 0", 2, 1, 1.25, 1, 0,
+     0, kHalfTurn, 0, "128 255"},
     // p = 0: (-255 - 255) / 16 = -31.875, held to 0; p = 1: (9 255 - 255) /
     // 16 with the background 255: 127.5, then 128.
     {"bicubic, a sum below 0 is held to 0", kResampleBicubic, "255 0 0 255", 2, 1, 1.25, 1, 0, 0,
@@ -134,8 +134,8 @@ TEST_P(ResampleWorked, PlainLoopGivesTheWorkedPixels) {
   ASSERT_NE(dest, nullptr);
   const uint8_t background[3] = {uint8_t(c.Bgc), uint8_t(c.Bgc >> 8), uint8_t(c.Bgc >> 16)};
   RotatePixelsWithReference(DibPixels(GlobalLock(sourceDib)), DibPixels(GlobalLock(dest)), c.spL,
-                            c.spT, source.width, source.height, c.dpW, c.dpH, c.rCx, c.rCy,
-                            c.Angle, background, c.kind);
+                            c.spT, source.width, source.height, c.dpW, c.dpH, c.rCx, c.rCy, c.Angle,
+                            background, c.kind);
   GlobalUnlock(sourceDib);
   GlobalUnlock(dest);
   EXPECT_EQ(TextFromPicture(PictureFromDib(dest, c.dpW, c.dpH), c.Bgc), c.expected);
@@ -209,8 +209,8 @@ TEST(ResampleBilinear, SameBytesAsRotateDib) {
     const double angle = std::uniform_real_distribution<double>(-720, 720)(random);
     const uint32_t bgc = uint32_t(random());
     const Picture24 picture = RandomPicture(srcW, srcH, uint32_t(i));
-    DibHandle expected = RotateDib(DibFromPicture(picture), spL, spT, srcW, srcH, dpW, dpH, rCx,
-                                   rCy, angle, bgc);
+    DibHandle expected =
+        RotateDib(DibFromPicture(picture), spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, angle, bgc);
     DibHandle actual = RotateDibWith(DibFromPicture(picture), spL, spT, srcW, srcH, dpW, dpH, rCx,
                                      rCy, angle, bgc, kResampleBilinear);
     ASSERT_NE(expected, nullptr);

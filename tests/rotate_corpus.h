@@ -1,7 +1,7 @@
 // A corpus of rotations shared between builds, of every resampling kind:
 // the native build writes the arguments, the kind, the source rows, its
-// sine and cosine bits and its destination rows; another build (the Win32 one, under Wine) reads them back, rotates
-// the same sources and compares.  Little-endian binary, one file.
+// sine and cosine bits and its destination rows; another build (the Win32 one, under Wine) reads
+// them back, rotates the same sources and compares.  Little-endian binary, one file.
 #ifndef PT_TEST_ROTATE_CORPUS_H
 #define PT_TEST_ROTATE_CORPUS_H
 

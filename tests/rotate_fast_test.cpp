@@ -13,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -346,11 +347,40 @@ Rotation SeveralTiles(std::mt19937& random) {
   return r;
 }
 
+// Turns by the double angle nearest 180 degrees and its neighbours, about
+// centres on quarter pixels: cos t is -1 and sin t about 1e-16, so the
+// positions land on halves of a pixel, or a unit in the last place beside
+// them.  With levels 0 to 7 (SmallSource) a bicubic sum of exactly k + 0.5
+// is common, and the last bit of each weight and partial sum decides its
+// rounding; nearest meets its tie rule.
+Rotation HalfPixels(std::mt19937& random) {
+  Rotation r = Ordinary(random);
+  double angle = 179.99999997649687;
+  const int32_t steps = Between(random, -6, 6);
+  for (int32_t k = 0; k < std::abs(steps); ++k) angle = std::nextafter(angle, steps * 1e9);
+  r.Angle = random() % 4 ? angle : -angle;
+  r.rCx = Between(random, -16, 4 * r.dpW + 16) / 4.0;
+  r.rCy = Between(random, -16, 4 * r.dpH + 16) / 4.0;
+  return r;
+}
+
+// Random bytes 0 to 7, padding random.
+std::vector<uint8_t> SmallSource(std::mt19937& random, int32_t width, int32_t height) {
+  std::vector<uint8_t> source = RandomSource(random, width, height);
+  const size_t stride = DibStride24(width);
+  for (size_t i = 0; i < source.size(); ++i) {
+    if (i % stride < 3 * size_t(width)) source[i] &= 7;
+  }
+  return source;
+}
+
+enum SourceKind { kRandomBytes, kFlatPatches, kSmallLevels };
+
 struct RandomCase {
   const char* what;
   Rotation (*make)(std::mt19937&);
   int rotations;
-  bool flat = false;  // FlatSource, else random bytes
+  SourceKind sourceKind = kRandomBytes;
 };
 
 const RandomCase kRandomCases[] = {
@@ -368,10 +398,11 @@ const RandomCase kRandomCases[] = {
     {"sources of 1 to 4 by 1 to 3 pixels", SmallSources, 600},
     {"destinations 1 to 9 pixels wide", NarrowDestinations, 600},
     {"destinations of several tiles each way", SeveralTiles, 60},
-    {"any angle, flat patches", Ordinary, 1500, true},
-    {"quarter and half turns, flat patches", QuarterTurns, 600, true},
-    {"tiny angles, flat patches", TinyAngles, 600, true},
-    {"coarse positions, flat patches", CoarsePositions, 600, true},
+    {"any angle, flat patches", Ordinary, 1500, kFlatPatches},
+    {"quarter and half turns, flat patches", QuarterTurns, 600, kFlatPatches},
+    {"tiny angles, flat patches", TinyAngles, 600, kFlatPatches},
+    {"coarse positions, flat patches", CoarsePositions, 600, kFlatPatches},
+    {"half turns onto half pixels, levels 0 to 7", HalfPixels, 600, kSmallLevels},
 };
 
 struct RandomParam {
@@ -398,8 +429,11 @@ TEST_P(RotateFastRandom, SameBytesAsThePlainLoop) {
   std::mt19937 random(seed);
   for (int i = 0; i < param.rotations.rotations; ++i) {
     const Rotation r = param.rotations.make(random);
-    const std::vector<uint8_t> source = param.rotations.flat ? FlatSource(random, r.srcW, r.srcH)
-                                                             : RandomSource(random, r.srcW, r.srcH);
+    const SourceKind kind = param.rotations.sourceKind;
+    const std::vector<uint8_t> source = kind == kFlatPatches ? FlatSource(random, r.srcW, r.srcH)
+                                        : kind == kSmallLevels
+                                            ? SmallSource(random, r.srcW, r.srcH)
+                                            : RandomSource(random, r.srcW, r.srcH);
     const std::string difference = Compare(r, source.data(), param.kind.kind);
     ASSERT_EQ(difference, "") << param.rotations.what << ", " << param.kind.name << ", rotation "
                               << i;

@@ -85,6 +85,13 @@ GOALS = [
      "what": "transpose or transverse <= 1.5x the floor"},
     {"ops": ["transpose", "transverse"], "sizes": ["4096x4096"], "alts": [("opencv", 1.0)],
      "strict": True, "what": "transpose or transverse ahead of its OpenCV peer (< 1.0x)"},
+    # The other resampling kinds, pixel work alone, beside warpAffine with the
+    # matching flag.  Nearest's faster peer at 1920x1080 is Pillow's, not
+    # OpenCV's, so its OpenCV goal is set at 4096x4096.
+    {"ops": ["near30px"], "sizes": ["4096x4096"], "alts": [("opencv", 1.0)],
+     "what": "nearest pixel work <= 1.0x OpenCV INTER_NEAREST"},
+    {"ops": ["cubic30px"], "sizes": GOAL_SIZES, "alts": [("opencv", 1.0)],
+     "what": "bicubic pixel work <= 1.0x OpenCV INTER_CUBIC"},
 ]
 # Stretch goal under Wine: whole vor_Rotate over whole vor_FlipH.
 METHOD_GOAL = {"size": "1920x1080", "num": "vor_Rotate", "den": "vor_FlipH", "limit": 1.25}
@@ -700,7 +707,9 @@ def write(directory, doc, chart, notes_file):
               "call's source is a copy made outside the timed spans while the last call's "
               "result is still held (the release-first path below releases it first).  "
               "rot30px is the pixel work alone on both sides, into a destination made once "
-              "and written by one untimed call before the timed ones.  "
+              "and written by one untimed call before the timed ones; near30px and cubic30px "
+              "are the same with the nearest and bicubic resampling (`RotatePixelsWith`) "
+              "beside `INTER_NEAREST` and `INTER_CUBIC`.  "
               "Pictures are random pixels.",
               ""]
     lines += goals_section(goals, methods, peak)

@@ -116,8 +116,7 @@ void PlainBicubic(const uint8_t* source, int32_t srcW, int32_t srcH, int64_t m, 
 // caller's pin of MXCSR: the rotation's mapping, then the kind's pixel.
 PT_FP_WORK void PlainResample(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT,
                               int32_t srcW, int32_t srcH, int32_t dpW, int32_t dpH, double rCx,
-                              double rCy, double Angle, const uint8_t background[3],
-                              int32_t kind) {
+                              double rCy, double Angle, const uint8_t background[3], int32_t kind) {
   if (dpW <= 0 || dpH <= 0) return;
   double sinT, cosT;
   AngleSinCos(Angle, &sinT, &cosT);
@@ -141,11 +140,9 @@ PT_FP_WORK void PlainResample(const uint8_t* source, uint8_t* dest, int32_t spL,
       if (!PlainSplit(u, &iu, &fu) || !PlainSplit(v, &iv, &fv)) {
         std::memcpy(out, background, 3);
       } else if (kind == kResampleNearest) {
-        PlainNearest(source, srcW, srcH, int64_t(iu) - 2, int64_t(iv) - 2, fu, fv, background,
-                     out);
+        PlainNearest(source, srcW, srcH, int64_t(iu) - 2, int64_t(iv) - 2, fu, fv, background, out);
       } else {
-        PlainBicubic(source, srcW, srcH, int64_t(iu) - 2, int64_t(iv) - 2, fu, fv, background,
-                     out);
+        PlainBicubic(source, srcW, srcH, int64_t(iu) - 2, int64_t(iv) - 2, fu, fv, background, out);
       }
       out += 3;
     }

@@ -47,7 +47,6 @@ void RotatePixelsWith(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t
 // for byte.  Same contract.  Kind 1 is RotatePixelsReference.
 void RotatePixelsWithReference(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT,
                                int32_t srcW, int32_t srcH, int32_t dpW, int32_t dpH, double rCx,
-                               double rCy, double Angle, const uint8_t background[3],
-                               int32_t kind);
+                               double rCy, double Angle, const uint8_t background[3], int32_t kind);
 
 #endif

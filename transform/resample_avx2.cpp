@@ -47,9 +47,9 @@ PT_AVX2 __m128i ResampleQuadOffsets(__m256d origin, __m256d stride, __m256d iu, 
 // A group followed by at least two more pixels of the span is written as
 // one 16-byte store, whose last 4 bytes those pixels write over.
 
-__attribute__((target("avx2"))) void ResampleNearestSpanAvx2(const RotateGeometry& g,
-                                                             RotateRow row, int32_t first,
-                                                             int32_t count, uint8_t* out) {
+__attribute__((target("avx2"))) void ResampleNearestSpanAvx2(const RotateGeometry& g, RotateRow row,
+                                                             int32_t first, int32_t count,
+                                                             uint8_t* out) {
   RotateLaneTerms<RotateDoubles4> k;
   RotateLaneTermsFor(g, row, &k);
   const __m256d origin = _mm256_set1_pd(double(g.originOffset));
@@ -68,11 +68,11 @@ __attribute__((target("avx2"))) void ResampleNearestSpanAvx2(const RotateGeometr
     const __m256d iv =
         _mm256_add_pd(s.iv, _mm256_and_pd(_mm256_cmp_pd(s.fv, half, _CMP_GE_OQ), one));
     const __m128i offsets = ResampleQuadOffsets(origin, stride, iu, iv);
-    const __m128i words = _mm_setr_epi32(
-        ResampleLoad32(g.source + uint32_t(_mm_cvtsi128_si32(offsets))),
-        ResampleLoad32(g.source + uint32_t(_mm_extract_epi32(offsets, 1))),
-        ResampleLoad32(g.source + uint32_t(_mm_extract_epi32(offsets, 2))),
-        ResampleLoad32(g.source + uint32_t(_mm_extract_epi32(offsets, 3))));
+    const __m128i words =
+        _mm_setr_epi32(ResampleLoad32(g.source + uint32_t(_mm_cvtsi128_si32(offsets))),
+                       ResampleLoad32(g.source + uint32_t(_mm_extract_epi32(offsets, 1))),
+                       ResampleLoad32(g.source + uint32_t(_mm_extract_epi32(offsets, 2))),
+                       ResampleLoad32(g.source + uint32_t(_mm_extract_epi32(offsets, 3))));
     const __m128i pixels = _mm_shuffle_epi8(words, pack);
     if (left >= 6) {  // 4 spare bytes, and at least 6 bytes of pixels after them
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pixels);
@@ -88,51 +88,64 @@ __attribute__((target("avx2"))) void ResampleNearestSpanAvx2(const RotateGeometr
 
 // ---------------------------------------------------------------------------
 // Bicubic: the weights and window offsets of four pixels at a time in
-// lanes; then each pixel's 16 taps with its three channels in three lanes
-// of one register (the fourth lane carries a byte of no use), each channel
-// summed in the page's order.
+// lanes; then each pixel's 16 taps with its three channels in lanes 1 to 3
+// of one register, each channel summed in the page's order.  Each tap is
+// read as 4 bytes from the byte before it (lane 0 takes that byte, of no
+// use), which the span keeps inside the row: it has m <= srcW - 4, so the
+// pixel m + 3 lies before the window in memory.
 
 namespace {
 
-// The tap at byte `shift` of a window row (12 bytes) as four doubles: blue,
-// green, red and the byte after them.
-template <int shift>
-PT_AVX2 __m256d ResampleTapAvx2(__m128i row) {
-  return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(row, shift)));
+// The tap whose first byte is at `at` + 1, as four doubles: the byte before
+// it, then blue, green and red.
+PT_AVX2 __m256d ResampleTapAvx2(const uint8_t* at) {
+  int32_t word;
+  std::memcpy(&word, at, 4);
+  return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(word)));
 }
 
-PT_AVX2 __m128i ResampleWindowRowAvx2(const uint8_t* at) {
-  int32_t tail;
-  std::memcpy(&tail, at + 8, 4);
-  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)),
-                            _mm_cvtsi32_si128(tail));
+// One channel-lanes sum of a window row: taps m - 1, m, m + 1, m + 2 of
+// the row whose byte before tap m + 2 is at `row`.
+PT_AVX2 __m256d ResampleRowSumAvx2(const uint8_t* row, const double* wu) {
+  __m256d sum = _mm256_mul_pd(ResampleTapAvx2(row + 9), _mm256_broadcast_sd(wu + 0));
+  sum = _mm256_add_pd(sum, _mm256_mul_pd(ResampleTapAvx2(row + 6), _mm256_broadcast_sd(wu + 4)));
+  sum = _mm256_add_pd(sum, _mm256_mul_pd(ResampleTapAvx2(row + 3), _mm256_broadcast_sd(wu + 8)));
+  return _mm256_add_pd(sum, _mm256_mul_pd(ResampleTapAvx2(row), _mm256_broadcast_sd(wu + 12)));
 }
 
-// One pixel whose window's lowest pixel (m + 2, n + 2) is at `base`; its
-// weights are lane `lane` of wu[t] and wv[t].
-PT_AVX2 void ResampleBicubicOneAvx2(const uint8_t* base, size_t stride, const double* wu,
-                                    const double* wv, uint8_t* out) {
-  __m256d total = _mm256_setzero_pd();
-  for (int j = 0; j < 4; ++j) {
-    const __m128i bytes = ResampleWindowRowAvx2(base + size_t(3 - j) * stride);
-    __m256d sum = _mm256_mul_pd(ResampleTapAvx2<9>(bytes), _mm256_broadcast_sd(wu + 0));
-    sum = _mm256_add_pd(sum, _mm256_mul_pd(ResampleTapAvx2<6>(bytes), _mm256_broadcast_sd(wu + 4)));
-    sum = _mm256_add_pd(sum, _mm256_mul_pd(ResampleTapAvx2<3>(bytes), _mm256_broadcast_sd(wu + 8)));
-    sum =
-        _mm256_add_pd(sum, _mm256_mul_pd(ResampleTapAvx2<0>(bytes), _mm256_broadcast_sd(wu + 12)));
-    const __m256d weighted = _mm256_mul_pd(sum, _mm256_broadcast_sd(wv + 4 * j));
-    total = j == 0 ? weighted : _mm256_add_pd(total, weighted);
-  }
+// A pixel's sum held to 0..255, rounded half up, its three bytes at `out`.
+PT_AVX2 void ResampleCubicStoreAvx2(__m256d total, uint8_t* out) {
   const __m256d held =
       _mm256_min_pd(_mm256_max_pd(total, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
   const __m256d whole = _mm256_round_pd(held, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-  const __m256d up = _mm256_and_pd(
-      _mm256_cmp_pd(_mm256_sub_pd(held, whole), _mm256_set1_pd(0.5), _CMP_GE_OQ),
-      _mm256_set1_pd(1.0));
+  const __m256d up =
+      _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(held, whole), _mm256_set1_pd(0.5), _CMP_GE_OQ),
+                    _mm256_set1_pd(1.0));
   const __m128i words = _mm256_cvttpd_epi32(_mm256_add_pd(whole, up));
-  const uint32_t pixel = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(words, words),
-                                                                      _mm_setzero_si128())));
-  std::memcpy(out, &pixel, 3);
+  const uint32_t pixel = uint32_t(
+      _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(words, words), _mm_setzero_si128())));
+  const uint32_t bgr = pixel >> 8;
+  std::memcpy(out, &bgr, 3);
+}
+
+// Two pixels side by side, their windows' lowest pixels (m + 2, n + 2) at
+// `base0` and `base1` and their weights lanes `lane` and `lane` + 1 of
+// wu[t] and wv[t]: the two sums' chains are independent, so that each
+// one's additions overlap the other's.
+PT_AVX2 void ResampleBicubicTwoAvx2(const uint8_t* base0, const uint8_t* base1, size_t stride,
+                                    const double* wu, const double* wv, uint8_t* out) {
+  __m256d total0 = _mm256_setzero_pd(), total1 = _mm256_setzero_pd();
+  for (int j = 0; j < 4; ++j) {
+    const size_t row = size_t(3 - j) * stride;  // row n - 1 + j, its byte before the window
+    const __m256d w0 = _mm256_broadcast_sd(wv + 4 * j);
+    const __m256d w1 = _mm256_broadcast_sd(wv + 4 * j + 1);
+    const __m256d weighted0 = _mm256_mul_pd(ResampleRowSumAvx2(base0 + row - 1, wu), w0);
+    const __m256d weighted1 = _mm256_mul_pd(ResampleRowSumAvx2(base1 + row - 1, wu + 1), w1);
+    total0 = j == 0 ? weighted0 : _mm256_add_pd(total0, weighted0);
+    total1 = j == 0 ? weighted1 : _mm256_add_pd(total1, weighted1);
+  }
+  ResampleCubicStoreAvx2(total0, out);
+  ResampleCubicStoreAvx2(total1, out + 3);
 }
 
 }  // namespace
@@ -162,8 +175,9 @@ __attribute__((target("avx2"))) void ResampleBicubicSpanAvx2(const RotateGeometr
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
                     ResampleQuadOffsets(origin, stride, s.iu, s.iv));
-    for (int lane = 0; lane < 4; ++lane) {
-      ResampleBicubicOneAvx2(g.source + uint32_t(offsets[lane]), g.sourceStride, &wu[0][lane],
+    for (int lane = 0; lane < 4; lane += 2) {
+      ResampleBicubicTwoAvx2(g.source + uint32_t(offsets[lane]),
+                             g.source + uint32_t(offsets[lane + 1]), g.sourceStride, &wu[0][lane],
                              &wv[0][lane], out + 3 * lane);
     }
     p = _mm256_sub_pd(p, step);

@@ -28,11 +28,12 @@
 // The whole call runs under the fixed MXCSR of fp_model.h.  This file holds
 // the per-pixel steps and the walk; the lanes are in resample_sse2.cpp and
 // resample_avx2.cpp.
+#include "resample.h"
+
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 
-#include "resample.h"
 #include "resample_fast.h"
 #include "rotate.h"
 
@@ -135,13 +136,14 @@ struct ResampleAxisLimits {
 // Nearest: the nearest pixel's column trunc(u) - 2 + (fu >= 0.5) lies in
 // [0, srcW) exactly for u in [1.5, srcW + 1.5), and in [1, srcW) for u in
 // [2.5, srcW + 1.5).  Bicubic: fu >= 0 and some tap of m - 1 .. m + 2 in
-// [0, srcW) exactly for u in [0, srcW + 3); all four taps inside for u in
-// [3, srcW).  The same for v with srcH, but that the nearest span needs no
-// margin in rows.
+// [0, srcW) exactly for u in [0, srcW + 3); all four taps inside, and the
+// pixel m + 3 beside them (so that the lanes' 4-byte reads of the taps from
+// the byte before each stay inside the row), for u in [3, srcW - 1).  The
+// same for v with srcH, but that the spans need no margin in rows.
 ResampleAxisLimits ResampleLimits(int32_t kind, int32_t size, bool isV) {
   const double s = double(size);
   if (kind == kResampleNearest) return {1.5, s + 1.5, isV ? 1.5 : 2.5, s + 1.5};
-  return {0.0, s + 3.0, 3.0, s};
+  return {0.0, s + 3.0, 3.0, isV ? s : s - 1.0};
 }
 
 // The smallest p in [low, high] for which `holds` is true, or high + 1;
@@ -301,8 +303,7 @@ constexpr int32_t kResampleMostBandRows = 128;
 // The work of RotatePixelsWith for kinds 0 and 2, under its pin of MXCSR.
 PT_FP_WORK void ResampleWork(const uint8_t* source, uint8_t* dest, int32_t spL, int32_t spT,
                              int32_t srcW, int32_t srcH, int32_t dpW, int32_t dpH, double rCx,
-                             double rCy, double Angle, const uint8_t background[3],
-                             int32_t kind) {
+                             double rCy, double Angle, const uint8_t background[3], int32_t kind) {
   if (dpW <= 0 || dpH <= 0) return;
   ResampleCall c;
   RotateGeometry& g = c.g;
@@ -372,8 +373,7 @@ PT_FP_WORK void RotatePixelsWith(const uint8_t* source, uint8_t* dest, int32_t s
                                  double rCy, double Angle, const uint8_t background[3],
                                  int32_t kind) {
   if (kind == kResampleBilinear) {
-    return RotatePixels(source, dest, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle,
-                        background);
+    return RotatePixels(source, dest, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle, background);
   }
   if (!ResampleKindValid(kind)) return;
   FpRunPinned(ResampleWork, source, dest, spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, Angle,

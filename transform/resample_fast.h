@@ -57,8 +57,8 @@ void ResampleBicubicPixel(const RotateGeometry& g, RotateRow row, int32_t p, uin
 // The kernels: `count` pixels from p = first downwards, written from `out`
 // on.  A nearest span holds only pixels whose nearest pixel has
 // 1 <= column < srcW and 0 <= row < srcH (so that a 4-byte read at it stays
-// inside its row); a bicubic span only pixels with 1 <= m <= srcW - 3 and
-// 1 <= n <= srcH - 3 (all 16 taps inside).
+// inside its row); a bicubic span only pixels with 1 <= m <= srcW - 4 and
+// 1 <= n <= srcH - 3 (all 16 taps inside, and the pixel m + 3 beside them).
 void ResampleNearestSpanSse2(const RotateGeometry& g, RotateRow row, int32_t first, int32_t count,
                              uint8_t* out);
 void ResampleBicubicSpanSse2(const RotateGeometry& g, int64_t cubicOrigin, RotateRow row,

@@ -119,8 +119,8 @@ inline void ResampleRowSum(const uint8_t* at, const double wu[4], __m128d* blueG
 inline __m128i ResampleCubicBytes(__m128d sum) {
   const __m128d held = _mm_min_pd(_mm_max_pd(sum, _mm_setzero_pd()), _mm_set1_pd(255.0));
   const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(held));
-  const __m128d up = _mm_and_pd(_mm_cmpge_pd(_mm_sub_pd(held, whole), _mm_set1_pd(0.5)),
-                                _mm_set1_pd(1.0));
+  const __m128d up =
+      _mm_and_pd(_mm_cmpge_pd(_mm_sub_pd(held, whole), _mm_set1_pd(0.5)), _mm_set1_pd(1.0));
   return _mm_cvttpd_epi32(_mm_add_pd(whole, up));
 }
 

@@ -528,8 +528,9 @@ void RotateTileShape(int32_t* bandRows, int32_t* tileColumns) {
 
 bool RotateWalkTiled(double sinT, int32_t dpW, int32_t srcH, uint32_t sourceStride) {
   if (gRotateWalk != kRotateWalkAuto) return gRotateWalk == kRotateWalkTiles;
-  const double crossed = std::fabs(sinT) * double(dpW) < double(srcH) ? std::fabs(sinT) * double(dpW)
-                                                                      : double(srcH);  // NaN: untiled
+  const double crossed = std::fabs(sinT) * double(dpW) < double(srcH)
+                             ? std::fabs(sinT) * double(dpW)
+                             : double(srcH);  // NaN: untiled
   return crossed * double(sourceStride) > kRotateUntiledBytes;
 }
 

@@ -2,16 +2,18 @@
 // UBSan by scripts/fuzz.sh.  The input chooses the sizes (0 to 32 each way),
 // the placement, the centre and the angle (each either a small value near
 // the picture or raw bits: NaN, infinities, 1e300, INT_MIN...), the
-// background and the source pixels.  The source sits in a heap block of
-// exactly its size, so any read outside it is reported.  The plain loop
-// runs twice, with different source padding and destination prefill; the
-// target traps when destination padding or the guard bytes after the
-// destination are written, when the two runs disagree (a pixel byte left
-// unwritten, or source padding read), or when a non-finite argument gives
-// anything but the background.  Then the fast RotatePixels runs at every
+// background, the resampling kind and the source pixels.  The source sits
+// in a heap block of exactly its size, so any read outside it is reported.
+// The plain loop (RotatePixelsWithReference) runs twice, with different
+// source padding and destination prefill; the target traps when
+// destination padding or the guard bytes after the destination are
+// written, when the two runs disagree (a pixel byte left unwritten, or
+// source padding read), or when a non-finite argument gives anything but
+// the background.  Then the fast loop (RotatePixelsWith) runs at every
 // lane width the processor has, walking whole rows and tiles, with other
 // padding and prefill again, and must give the plain loop's bytes, guards
-// included.
+// included.  For the bilinear kind these are RotatePixels and
+// RotatePixelsReference themselves.
 #include "rotate.h"
 
 #include <cmath>
@@ -22,6 +24,7 @@
 #include <memory>
 
 #include "dibutil.h"
+#include "resample.h"
 
 namespace {
 
@@ -76,6 +79,7 @@ struct Rotation {
   int32_t srcW, srcH, dpW, dpH, spL, spT;
   double rCx, rCy, Angle;
   uint8_t background[3];
+  int32_t kind;
 };
 
 // One run: the destination rows followed by the guard bytes.
@@ -96,11 +100,11 @@ std::unique_ptr<uint8_t[]> Run(const Rotation& r, bool fast, const uint8_t* pixe
     dest[i] = i % destStride >= 3 * size_t(r.dpW) ? 0 : destFill;
   std::memset(dest.get() + destSize, guard, kGuardBytes);
   if (fast) {
-    RotatePixels(source.get(), dest.get(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH, r.rCx, r.rCy,
-                 r.Angle, r.background);
+    RotatePixelsWith(source.get(), dest.get(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH, r.rCx,
+                     r.rCy, r.Angle, r.background, r.kind);
   } else {
-    RotatePixelsReference(source.get(), dest.get(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH,
-                          r.rCx, r.rCy, r.Angle, r.background);
+    RotatePixelsWithReference(source.get(), dest.get(), r.spL, r.spT, r.srcW, r.srcH, r.dpW, r.dpH,
+                              r.rCx, r.rCy, r.Angle, r.background, r.kind);
   }
   return dest;
 }
@@ -120,6 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.rCy = Centre(in);
   r.Angle = Angle(in);
   for (uint8_t& byte : r.background) byte = in.Byte();
+  const int32_t kKinds[] = {kResampleBilinear, kResampleNearest, kResampleBicubic};
+  r.kind = kKinds[in.Byte() % 3];
   const uint8_t* pixels = data + in.at;
   const size_t pixelCount = in.at < size ? size - in.at : 0;
 

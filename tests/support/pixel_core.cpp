@@ -48,6 +48,14 @@ bool PixelCoreRotateWithInto(const Picture24& picture, double angle, double rCx,
   return true;
 }
 
+Picture24 PixelCoreRotateWith(const Picture24& picture, double angle, double rCx, double rCy,
+                              int32_t spL, int32_t spT, int32_t dpW, int32_t dpH, uint32_t bgc,
+                              int32_t kind) {
+  Picture24 made;
+  PixelCoreRotateWithInto(picture, angle, rCx, rCy, spL, spT, dpW, dpH, bgc, kind, &made);
+  return made;
+}
+
 Picture24 PixelCoreRotateFit(const Picture24& picture, double angle, uint32_t bgc) {
   const RotateFit a = RotateFitArguments(angle, picture.width, picture.height);
   return PixelCoreRotate(picture, angle, a.rCx, a.rCy, a.spL, a.spT, a.dpW, a.dpH, bgc);

@@ -30,6 +30,13 @@ bool PixelCoreRotateWithInto(const Picture24& picture, double angle, double rCx,
                              int32_t spL, int32_t spT, int32_t dpW, int32_t dpH, uint32_t bgc,
                              int32_t kind, Picture24* made);
 
+// The picture RotateDibWith makes of `picture` with these arguments and the
+// resampling `kind`; dpW x dpH, or an empty picture (0 x 0) when it makes
+// none (a kind other than 0, 1, 2).
+Picture24 PixelCoreRotateWith(const Picture24& picture, double angle, double rCx, double rCy,
+                              int32_t spL, int32_t spT, int32_t dpW, int32_t dpH, uint32_t bgc,
+                              int32_t kind);
+
 // The picture vor_RotateFit makes of `picture`: RotateDib with
 // RotateFitArguments' arguments for its size.
 Picture24 PixelCoreRotateFit(const Picture24& picture, double angle, uint32_t bgc);
