@@ -3,7 +3,7 @@
 // it hands over one picture (24-bit rows, as the plug-in's working DIB holds
 // them) and calls the methods' transforms on it.  Each call takes the same
 // path as a method call of the plug-in: a working block copied from the
-// picture, then RotateDib or a lossless transform's owner function on it,
+// picture, then RotateDibWith or a lossless transform's owner function on it,
 // with the native substitute of the kernel's movable memory.  The new
 // block, or none, is kept until the next call, with the error value the
 // transform left.
@@ -16,6 +16,7 @@
 
 #include "dibutil.h"
 #include "orthogonal.h"
+#include "resample.h"
 #include "rotate.h"
 #include "trans_error.h"
 
@@ -90,11 +91,12 @@ PT_EXPORT(pt_picture_new) uint8_t* PtPictureNew(int32_t width, int32_t height) {
   return gPicture.rows;
 }
 
-// pic.vor_Rotate(Angle, rCx, rCy, spL, spT, dpW, dpH, Bgc): 1 when there is
-// a new picture, 0 for Nil (pt_error says why).
-PT_EXPORT(pt_rotate)
-int32_t PtRotate(double Angle, double rCx, double rCy, int32_t spL, int32_t spT, int32_t dpW,
-                 int32_t dpH, uint32_t Bgc) {
+// The rotation of the picture with resampling `kind` (RotateDibWith: 0
+// nearest, 1 bilinear, 2 bicubic): 1 when there is a new picture, 0 for Nil
+// (pt_error says why; a kind other than 0, 1 or 2 gives kTransFailed).
+PT_EXPORT(pt_rotate_with)
+int32_t PtRotateWith(double Angle, double rCx, double rCy, int32_t spL, int32_t spT, int32_t dpW,
+                     int32_t dpH, uint32_t Bgc, int32_t kind) {
   ResultRelease();
   if (!gPicture.rows) {
     gImageTransError = kTransBadArgument;
@@ -105,11 +107,19 @@ int32_t PtRotate(double Angle, double rCx, double rCy, int32_t spL, int32_t spT,
     gImageTransError = kTransFailed;
     return 0;
   }
-  ResultKeep(
-      RotateDib(source, spL, spT, gPicture.width, gPicture.height, dpW, dpH, rCx, rCy, Angle, Bgc),
-      dpW, dpH);
+  ResultKeep(RotateDibWith(source, spL, spT, gPicture.width, gPicture.height, dpW, dpH, rCx, rCy,
+                           Angle, Bgc, kind),
+             dpW, dpH);
   if (!gResult.block) gImageTransError = kTransFailed;
   return gResult.block ? 1 : 0;
+}
+
+// pic.vor_Rotate(Angle, rCx, rCy, spL, spT, dpW, dpH, Bgc): 1 when there is
+// a new picture, 0 for Nil (pt_error says why).
+PT_EXPORT(pt_rotate)
+int32_t PtRotate(double Angle, double rCx, double rCy, int32_t spL, int32_t spT, int32_t dpW,
+                 int32_t dpH, uint32_t Bgc) {
+  return PtRotateWith(Angle, rCx, rCy, spL, spT, dpW, dpH, Bgc, kResampleBilinear);
 }
 
 // pic.vor_RotateFit(Angle, Bgc): 1 when there is a new picture, 0 for Nil.
