@@ -176,8 +176,7 @@ PT_EXPORT(pt_straighten) double* PtStraighten(double Angle, int32_t kind) {
 // rectangle, for a kind other than 0, 1 or 2, or without a picture).
 PT_EXPORT(pt_straighten_picture) int32_t PtStraightenPicture(double Angle, int32_t kind) {
   RotateFit a;
-  if (!gPicture.rows ||
-      !StraightenArguments(Angle, gPicture.width, gPicture.height, kind, &a)) {
+  if (!gPicture.rows || !StraightenArguments(Angle, gPicture.width, gPicture.height, kind, &a)) {
     ResultRelease();
     gImageTransError = kTransBadArgument;
     return 0;
