@@ -426,12 +426,12 @@ try {
       `${dw}, ${dh}, &cFFFFFF`;
   };
   const kindCases = [
-    ['the fields of fit at 30', async () => {
-      for (const [id, value] of Object.entries(fit30Fields)) await setField(page, id, value);
-    }, (k) => withKind('vor_Rotate', '30, 73.5, 66.5, 13, 26, 146, 132, &cFFFFFF', k),
-    (k) => (k === 2 ? null : withKind('vor_RotateFit', '30, &cFFFFFF', k)),
-    (k) => (k === 1 ? 'dll-fit30.bmp' : `dll-fields30-${k}.bmp`)],
+    ['arguments typed into the fields (no method\'s own)', async () => {
+      for (const [id, value] of Object.entries({ ...fields, rCx: 70.5 })) await setField(page, id, value);
+    }, (k) => withKind('vor_Rotate', '200, 70.5, 60.5, 12, 20, 144, 120, &c3366CC', k), () => null,
+    (k) => `dll-typed-${k}.bmp`],
     ['"fit" at 30', async () => {
+      await setField(page, 'Bgc', '&cFFFFFF');
       await setField(page, 'Angle', 30);
       await page.click('#recipe-fit');
     }, (k) => withKind('vor_Rotate', k === 2 ? '30, 74.5, 67.5, 14, 27, 148, 134, &cFFFFFF' :
@@ -439,6 +439,7 @@ try {
     (k) => withKind('vor_RotateFit', '30, &cFFFFFF', k),
     (k) => (k === 1 ? 'dll-rotatefit30.bmp' : `dll-fit30-${k}.bmp`)],
     ['"straighten" at 10', async () => {
+      await setField(page, 'Bgc', '&cFFFFFF');
       await setField(page, 'Angle', 10);
       await page.click('#recipe-straighten');
     }, (k) => withKind('vor_Rotate', straightenFields(k), k), (k) => `p = pic.vor_Straighten(10, ${k})`,

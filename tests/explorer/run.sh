@@ -61,14 +61,18 @@ for angle in 30 -331 1e308; do
   pthost run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" vor_RotateFit "$angle" 0xFFFFFF \
     "$work/dll-rotatefit$angle.bmp" >"$work/pthost.log" || { cat "$work/pthost.log"; exit 1; }
 done
-# The resampling kinds the page writes vor_RotateWith and vor_RotateFitWith
-# for (bilinear is vor_Rotate's, above), and vor_Straighten, the one call of
-# its "straighten", for every kind; pthost's words kept beside each, since
-# where the method has no rectangle it gives Nil and no file.
-for kind in 0 2; do
-  pthost run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" vor_RotateWith \
-    30 73.5 66.5 13 26 146 132 0xFFFFFF "$kind" "$work/dll-fields30-$kind.bmp" >"$work/pthost.log" ||
+# The calls the page's lines are for each resampling kind: arguments of no
+# method's own through vor_Rotate (bilinear) or vor_RotateWith, "fit"
+# through vor_RotateFitWith (bilinear's vor_RotateFit is above), and
+# vor_Straighten, the one call of "straighten", with pthost's words beside
+# each, since where it has no rectangle it gives Nil and no file.
+for kind in 0 1 2; do
+  method=(vor_RotateWith "$kind")
+  [ "$kind" = 1 ] && method=(vor_Rotate)
+  pthost run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" "${method[0]}" \
+    200 70.5 60.5 12 20 144 120 0x3366CC "${method[@]:1}" "$work/dll-typed-$kind.bmp" >"$work/pthost.log" ||
     { cat "$work/pthost.log"; exit 1; }
+  [ "$kind" = 1 ] && continue
   pthost run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" vor_RotateFitWith \
     30 0xFFFFFF "$kind" "$work/dll-fit30-$kind.bmp" >"$work/pthost.log" || { cat "$work/pthost.log"; exit 1; }
 done
