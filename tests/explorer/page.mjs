@@ -716,12 +716,14 @@ try {
     ['the dial', dialTop],
     ['typing in a field', () => setField(page, 'Angle', '30')],
     ['a recipe', () => page.click('#recipe-fit')],
+    ['a resampling', () => page.selectOption('#Resampling', '2')],
   ]) {
     await page.click(`button[data-method="${registered[0]}"]`);
     await use();
-    check((await rotationIdle(page)).active && (await code(page)).startsWith('p = pic.vor_Rotate('),
+    check((await rotationIdle(page)).active && /^p = pic\.vor_Rotate(With)?\(/.test(await code(page)),
           `after ${registered[0]}, ${what} puts vor_Rotate's controls back in use`, JSON.stringify(await rotationIdle(page)));
   }
+  await page.selectOption('#Resampling', '1');
   await page.click(`button[data-method="${registered[0]}"]`);
   await page.focus('#Angle');
   check((await rotationIdle(page)).idle, 'moving into a field alone leaves them not in use');
