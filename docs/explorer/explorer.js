@@ -1,8 +1,9 @@
 // The rotation explorer: the page plays the REALbasic host for the
 // plug-in's pixel core (the WebAssembly module in explorer-data.js, made
 // from transform/ by scripts/explorer.sh).  It holds one picture, the eight
-// arguments of vor_Rotate and the view; every change runs the call again
-// and shows the result, the code line and the error value.  The fields are
+// arguments of vor_Rotate, the resampling kind (vor_RotateWith's ninth
+// argument) and the view; every change runs the call again and shows the
+// result, the code line and the error value.  The fields are
 // what the code line says: while one of them holds no valid value, the
 // line and the picture are those of the last valid arguments and are marked
 // as not current.  A picture file opens as the plug-in would get it: its
@@ -47,6 +48,7 @@
   const state = {
     picture: null,  // {width, height, name}
     args: { Angle: 30, rCx: 1, rCy: 1, spL: 0, spT: 0, dpW: 1, dpH: 1, Bgc: 0xFFFFFF },
+    kind: 1,               // the resampling: 0 nearest, 1 bilinear (vor_Rotate's), 2 bicubic
     method: 'vor_Rotate',  // or one of the lossless methods
     lossless: -1,          // that method's index in the module's table
     problems: [],          // the fields that hold no valid value: {name, reason}
@@ -301,18 +303,39 @@
 
   // The recipes' own inputs (a whole number each), by recipe.
   const kRecipeInputs = { pixel: ['pixel-x', 'pixel-y'], offset: ['offset-x', 'offset-y', 'offset-cw', 'offset-ch'] };
-  const kRecipeNames = ['middle', 'fit', 'pixel', 'offset'];
+  const kRecipeNames = ['middle', 'fit', 'straighten', 'pixel', 'offset'];
 
-  // vor_RotateFit's arguments for vor_Rotate, from the pixel core (which
-  // computes them once for the plug-in and the page): {rCx, rCy, spL, spT,
-  // dpW, dpH} for the current picture at the angle.  Where the angle's
-  // product with the plug-in's pi overflows, every pixel is background
-  // whatever the size, and the core gives the size at angle 0: the
-  // picture and a margin.
-  function fitArguments(angle) {
-    const at = pt.pt_fit(angle);
+  // Six arguments the module wrote at `at`: {rCx, rCy, spL, spT, dpW, dpH}.
+  function moduleArguments(at) {
     const [rCx, rCy, spL, spT, dpW, dpH] = new Float64Array(pt.memory.buffer, at, 6);
     return { rCx, rCy, spL, spT, dpW, dpH };
+  }
+
+  // vor_RotateFitWith's arguments for the rotation with the current
+  // resampling (for bilinear, vor_RotateFit's), from the pixel core (which
+  // computes them once for the plug-in and the page), for the current
+  // picture at the angle.  Where the angle's product with the plug-in's pi
+  // overflows, every pixel is background whatever the size, and the core
+  // gives the size at angle 0: the picture and a margin.
+  const fitArguments = (angle) => moduleArguments(pt.pt_fit_with(angle, state.kind));
+
+  // vor_Straighten's rectangle as the rotation's arguments, from the pixel
+  // core, for the current picture, angle and resampling; null where the
+  // method has none and gives Nil.
+  function straightenArguments(angle) {
+    const at = pt.pt_straighten(angle, state.kind);
+    return at ? moduleArguments(at) : null;
+  }
+
+  // What vor_Straighten says where it has no rectangle, in words: its call
+  // and the error value the module's one call leaves.
+  function straightenRefusal(angle) {
+    pt.pt_straighten_picture(angle, state.kind);
+    const why = angleOverflows(angle) ?
+      'the angle times 3.141592654 overflows, so no pixel is free of background' :
+      'no rectangle of the picture\'s proportions is free of background at this angle';
+    return `"straighten": pic.vor_Straighten(${realbasicNumber(angle)}, ${state.kind}) is Nil, ` +
+      `vor_GetImageTransError ${pt.pt_error()}: ${why}`;
   }
 
   // The guide's four recipes ("Recipes"), for the current picture, the
@@ -338,6 +361,10 @@
         return { Angle: a, rCx: (w + 1) / 2, rCy: (h + 1) / 2, spL: 0, spT: 0, dpW: w, dpH: h, Bgc: bgc };
       case 'fit':
         return { Angle: a, ...fitArguments(a), Bgc: bgc };
+      case 'straighten': {
+        const rectangle = straightenArguments(a);
+        return rectangle ? { Angle: a, ...rectangle, Bgc: bgc } : { problem: straightenRefusal(a) };
+      }
       case 'pixel': {
         const x = values['pixel-x'], y = values['pixel-y'];
         return { Angle: a, rCx: x + 1, rCy: h - y, spL: 0, spT: 0, dpW: w, dpH: h, Bgc: bgc };
@@ -534,6 +561,12 @@
       $('Bgc').value = `&c${$('Bgc-picker').value.slice(1).toUpperCase()}`;
       fieldsChanged();
     });
+    // The resampling is always a valid value: it changes the call as a
+    // field does.
+    $('Resampling').addEventListener('change', () => {
+      state.kind = Number($('Resampling').value);
+      fieldsChanged();
+    });
     for (const input of document.querySelectorAll('.recipes input')) {
       input.addEventListener('input', () => {
         markField(input, parseNumber(input.value, 'integer').reason);
@@ -672,21 +705,35 @@
     return String(value).replace('e+', 'e');
   }
 
+  // The call of the fields: vor_Rotate for bilinear, else vor_RotateWith
+  // with the resampling as its ninth argument.
   function codeLine() {
     if (state.method !== 'vor_Rotate') return `p = pic.${state.method}`;
     const a = state.args;
-    return `p = pic.vor_Rotate(${realbasicNumber(a.Angle)}, ${realbasicNumber(a.rCx)}, ` +
-           `${realbasicNumber(a.rCy)}, ${a.spL}, ${a.spT}, ${a.dpW}, ${a.dpH}, &c${hex6(a.Bgc)})`;
+    const [method, kind] = state.kind === 1 ? ['vor_Rotate', ''] : ['vor_RotateWith', `, ${state.kind}`];
+    return `p = pic.${method}(${realbasicNumber(a.Angle)}, ${realbasicNumber(a.rCx)}, ` +
+           `${realbasicNumber(a.rCy)}, ${a.spL}, ${a.spT}, ${a.dpW}, ${a.dpH}, &c${hex6(a.Bgc)}${kind})`;
   }
 
-  // vor_RotateFit's line while vor_Rotate's arguments are the ones it
-  // hands to vor_Rotate (the same picture in one call), else null.
-  function fitLine() {
+  // The same picture in one call, while the rotation's six arguments are
+  // the ones a method works out for the angle and resampling: {recipe,
+  // line, caption} for vor_RotateFit (vor_RotateFitWith but for bilinear)
+  // or vor_Straighten, else null.
+  function oneCallLine() {
     const a = state.args;
     if (state.method !== 'vor_Rotate' || !isCurrent()) return null;
-    const fit = fitArguments(a.Angle);
-    if (Object.keys(fit).some((name) => fit[name] !== a[name])) return null;
-    return `p = pic.vor_RotateFit(${realbasicNumber(a.Angle)}, &c${hex6(a.Bgc)})`;
+    const same = (given) => given && Object.keys(given).every((name) => given[name] === a[name]);
+    const angle = realbasicNumber(a.Angle), bgc = `&c${hex6(a.Bgc)}`;
+    if (same(fitArguments(a.Angle))) {
+      return { recipe: 'fit', caption: 'The same picture in one call, the plug-in working out fit\'s arguments:',
+               line: state.kind === 1 ? `p = pic.vor_RotateFit(${angle}, ${bgc})` :
+                 `p = pic.vor_RotateFitWith(${angle}, ${bgc}, ${state.kind})` };
+    }
+    if (same(straightenArguments(a.Angle))) {
+      return { recipe: 'straighten', caption: 'The same picture in one call, the plug-in working out the rectangle:',
+               line: `p = pic.vor_Straighten(${angle}, ${state.kind})` };
+    }
+    return null;
   }
 
   // Shows a code line with a break opportunity after its "(" (a <wbr>,
@@ -698,14 +745,14 @@
   }
 
   // The longest line the page writes: each Double and Integer at its
-  // longest (24 and 11 characters), and vor_RotateFit's.  The code bar
+  // longest (24 and 11 characters), and vor_RotateFitWith's.  The code bar
   // keeps the room they take at the window's width, so that no line
   // written moves what is below it.
   const kLongestDouble = '-2.2250738585072014e-308', kLongestInteger = '-2147483648';
   const kLongestLines = {
-    code: `p = pic.vor_Rotate(${[kLongestDouble, kLongestDouble, kLongestDouble, kLongestInteger,
-                                kLongestInteger, kLongestInteger, kLongestInteger, '&cFFFFFF'].join(', ')})`,
-    'fit-code': `p = pic.vor_RotateFit(${kLongestDouble}, &cFFFFFF)`,
+    code: `p = pic.vor_RotateWith(${[kLongestDouble, kLongestDouble, kLongestDouble, kLongestInteger,
+                                    kLongestInteger, kLongestInteger, kLongestInteger, '&cFFFFFF', '2'].join(', ')})`,
+    'fit-code': `p = pic.vor_RotateFitWith(${kLongestDouble}, &cFFFFFF, 2)`,
   };
 
   // (The room is a property of the page, --code-room and --fit-code-room,
@@ -740,8 +787,8 @@
     return exact;
   }
 
-  // Runs the call, the one vor_RotateFit makes while the line is fit's;
-  // gives what to say and the picture to show (or null).
+  // Runs the call, the one-call method's while its line is shown; gives
+  // what to say and the picture to show (or null).
   function runCall(oneCall) {
     if (state.method !== 'vor_Rotate') {
       pt.pt_lossless(state.lossless);
@@ -752,8 +799,9 @@
     if (a.dpW >= 0 && a.dpH >= 0 && blockSizeFits(a.dpW, a.dpH) && beyondPageLimit(a.dpW, a.dpH)) {
       return { beyondLimit: true, bytes };
     }
-    if (oneCall) pt.pt_rotate_fit(a.Angle, a.Bgc);
-    else pt.pt_rotate(a.Angle, a.rCx, a.rCy, a.spL, a.spT, a.dpW, a.dpH, a.Bgc);
+    if (oneCall && oneCall.recipe === 'fit') pt.pt_rotate_fit_with(a.Angle, a.Bgc, state.kind);
+    else if (oneCall) pt.pt_straighten_picture(a.Angle, state.kind);
+    else pt.pt_rotate_with(a.Angle, a.rCx, a.rCy, a.spL, a.spT, a.dpW, a.dpH, a.Bgc, state.kind);
     return { image: resultImage(), error: pt.pt_error(), bytes };
   }
 
@@ -779,9 +827,10 @@
   function render() {
     if (!pt || !state.picture) return;
     showCodeLine($('code'), codeLine());
-    const oneCall = fitLine();
+    const oneCall = oneCallLine();
     $('fit-code-row').classList.toggle('shown', Boolean(oneCall));
-    showCodeLine($('fit-code'), oneCall || '');
+    $('one-call-caption').textContent = oneCall ? oneCall.caption : '';
+    showCodeLine($('fit-code'), oneCall ? oneCall.line : '');
     $('copy-fit').disabled = !oneCall;
     const outcome = runCall(oneCall);
     const status = $('status');
@@ -807,7 +856,9 @@
       status.textContent = `New picture ${image.width} × ${image.height} pixels; ` +
         `vor_GetImageTransError ${outcome.error}.` +
         (rotation && angleOverflows(a.Angle) ? ' The angle times 3.141592654 overflows a Double: the ' +
-          'sine and cosine are not numbers, so every pixel is the background colour.' : '');
+          'sine and cosine are not numbers, so every pixel is the background colour.' : '') +
+        (oneCall && oneCall.recipe === 'straighten' ? ` It is the largest rectangle of the picture's ` +
+          `proportions in which no pixel takes anything from the background (Resampling ${state.kind}).` : '');
     }
     if (rotation && a.Bgc > 0xFFFFFF) {
       status.textContent += ` Bgc's top byte, &h${(a.Bgc >>> 24).toString(16).toUpperCase()}, is ignored: ` +

@@ -7,18 +7,23 @@
 // code line is never one the fields do not say (a field without a valid
 // value marks the line and the picture as not current), the centre marker
 // after a lossless method, and "fit" at angles whose product with the
-// plug-in's pi overflows; the layout at three window widths, the zoom as
-// the new picture's size changes, where refusals are said, and what the
+// plug-in's pi overflows; each resampling kind and the "straighten"
+// recipe against the DLL's call for the line shown, at three window
+// widths, and what the page says where vor_Straighten has no rectangle;
+// the layout at three window widths, the zoom as the new picture's size
+// changes, where refusals are said, and what the
 // page does and says as pictures are opened (photographs with orientation
 // tags among them); that no action moves a control and that after every
 // button the code line is in view.
 //   node tests/explorer/page.mjs ROOT OUT_DIR
 // OUT_DIR holds sample.bmp (docs/sample.png as a 24-bit file), the
 // expected results: native-*.bmp from the native build, dll-*.bmp from the
-// DLL under Wine, and pthost's own words: pthost-info.txt (what the DLL
+// DLL under Wine (with pthost's words for each vor_Straighten call in
+// dll-straighten-*.txt, where a Nil leaves no picture), and pthost's own
+// words: pthost-info.txt (what the DLL
 // registers) and pthost-wide.txt (a call for a picture 40000 wide); the
 // pictures to open: sample.jpg, small.png (41 x 29), large.png (4096 x
-// 4096) and photos/ (tests/explorer/make_photos.py, with photos.txt, and
+// 4096), thin.png (1000 x 2) and photos/ (tests/explorer/make_photos.py, with photos.txt, and
 // pthost-NAME.bmp: three of them as pthost reads them) (scripts:
 // tests/explorer/run.sh).  The test writes its screenshots
 // there: page-400.png, page-800.png, page-1300.png.
@@ -106,10 +111,11 @@ async function shownPixels(page) {
   });
 }
 
-function comparePixels(shown, expected, what) {
+// How a picture shown differs from the one expected, in words, or '' where
+// every pixel is the same.
+function pixelDifference(shown, expected) {
   if (shown.width !== expected.width || shown.height !== expected.height) {
-    check(false, what, `${shown.width} x ${shown.height} shown, ${expected.width} x ${expected.height} expected`);
-    return;
+    return `${shown.width} x ${shown.height} shown, ${expected.width} x ${expected.height} expected`;
   }
   let differing = 0, first = '';
   for (let i = 0; i < expected.data.length; i += 4) {
@@ -121,7 +127,12 @@ function comparePixels(shown, expected, what) {
       }
     }
   }
-  check(differing === 0, what, `${differing} of ${expected.width * expected.height} pixels differ${first}`);
+  return differing ? `${differing} of ${expected.width * expected.height} pixels differ${first}` : '';
+}
+
+function comparePixels(shown, expected, what) {
+  const difference = pixelDifference(shown, expected);
+  check(!difference, what, difference);
 }
 
 const code = (page) => page.locator('#code').textContent();
@@ -145,7 +156,7 @@ async function typeField(page, id, text) {
 // none.
 async function lineOfFields(page) {
   const texts = await page.evaluate(() =>
-    Object.fromEntries(['Angle', 'rCx', 'rCy', 'spL', 'spT', 'dpW', 'dpH', 'Bgc'].map(
+    Object.fromEntries(['Angle', 'rCx', 'rCy', 'spL', 'spT', 'dpW', 'dpH', 'Bgc', 'Resampling'].map(
       (id) => [id, document.getElementById(id).value])));
   const number = (text, integer) => {
     if (!/^\s*[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?\s*$/i.test(text)) return null;
@@ -160,7 +171,9 @@ async function lineOfFields(page) {
   const colour = /^\s*(?:&c([0-9a-f]{6})|(?:&h|0x)([0-9a-f]{1,8}))\s*$/i.exec(texts.Bgc);
   if (parts.includes(null) || !colour) return null;
   const rgb = (parseInt(colour[1] || colour[2], 16) & 0xFFFFFF).toString(16).toUpperCase().padStart(6, '0');
-  return `p = pic.vor_Rotate(${parts.join(', ')}, &c${rgb})`;
+  // Bilinear is vor_Rotate's own; another kind is vor_RotateWith's ninth argument.
+  if (texts.Resampling === '1') return `p = pic.vor_Rotate(${parts.join(', ')}, &c${rgb})`;
+  return `p = pic.vor_RotateWith(${parts.join(', ')}, &c${rgb}, ${texts.Resampling})`;
 }
 
 // The page's promise: while it says the line is current, the line is what
@@ -341,6 +354,7 @@ try {
   await setField(page, 'Angle', 30);
   await page.click('#recipe-fit');
   const fit30 = 'p = pic.vor_Rotate(30, 73.5, 66.5, 13, 26, 146, 132, &cFFFFFF)';
+  const fit30Fields = { Angle: '30', rCx: '73.5', rCy: '66.5', spL: '13', spT: '26', dpW: '146', dpH: '132', Bgc: '&cFFFFFF' };
   check((await code(page)) === fit30, 'fit at 30 degrees: the REALbasic line', await code(page));
   check((await status(page)).includes('146 × 132') && (await status(page)).includes('vor_GetImageTransError 0'),
         'fit at 30 degrees: the status line', await status(page));
@@ -396,6 +410,103 @@ try {
   }
   await setField(page, 'Bgc', '&cFFFFFF');
 
+  // Each resampling kind and "straighten", at each of the three widths:
+  // the line the page shows is vor_Rotate's (bilinear) or vor_RotateWith's,
+  // and while a method's one call gives the same picture, vor_RotateFit's
+  // (vor_RotateFitWith's) or vor_Straighten's; every picture shown equals
+  // the DLL's for the line shown.  "straighten" fills the fields with the
+  // rectangle the DLL's vor_Straighten gives, placed by the fit's rule
+  // about the picture's middle.
+  const withKind = (method, args, kind) => kind === 1 ? `p = pic.${method}(${args})` :
+    `p = pic.${method}With(${args}, ${kind})`;
+  const straightened = (kind) => readBmp(join(outDir, `dll-straighten-sample10-${kind}.bmp`));
+  const straightenFields = (kind) => {
+    const { width: dw, height: dh } = straightened(kind);
+    return `10, ${(dw + 1) / 2}, ${(dh + 1) / 2}, ${(dw - sample.width) / 2}, ${(dh - sample.height) / 2}, ` +
+      `${dw}, ${dh}, &cFFFFFF`;
+  };
+  const kindCases = [
+    ['arguments typed into the fields (no method\'s own)', async () => {
+      for (const [id, value] of Object.entries({ ...fields, rCx: 70.5 })) await setField(page, id, value);
+    }, (k) => withKind('vor_Rotate', '200, 70.5, 60.5, 12, 20, 144, 120, &c3366CC', k), () => null,
+    (k) => `dll-typed-${k}.bmp`],
+    ['"fit" at 30', async () => {
+      await setField(page, 'Bgc', '&cFFFFFF');
+      await setField(page, 'Angle', 30);
+      await page.click('#recipe-fit');
+    }, (k) => withKind('vor_Rotate', k === 2 ? '30, 74.5, 67.5, 14, 27, 148, 134, &cFFFFFF' :
+      '30, 73.5, 66.5, 13, 26, 146, 132, &cFFFFFF', k),
+    (k) => withKind('vor_RotateFit', '30, &cFFFFFF', k),
+    (k) => (k === 1 ? 'dll-rotatefit30.bmp' : `dll-fit30-${k}.bmp`)],
+    ['"straighten" at 10', async () => {
+      await setField(page, 'Bgc', '&cFFFFFF');
+      await setField(page, 'Angle', 10);
+      await page.click('#recipe-straighten');
+    }, (k) => withKind('vor_Rotate', straightenFields(k), k), (k) => `p = pic.vor_Straighten(10, ${k})`,
+    (k) => `dll-straighten-sample10-${k}.bmp`],
+  ];
+  for (const width of [400, 800, 1300]) {
+    await page.setViewportSize({ width, height: 900 });
+    await settled(page);
+    for (const kind of [0, 1, 2]) {
+      await page.selectOption('#Resampling', String(kind));
+      for (const [what, act, line, oneCallExpected, file] of kindCases) {
+        await act();
+        const now = await lineState(page);
+        const difference = pixelDifference(await shownPixels(page), readBmp(join(outDir, file(kind))));
+        const said = await oneCall();
+        check(now.current && now.line === line(kind) && now.line === now.fields && said === oneCallExpected(kind) &&
+              !difference, `${width} px, Resampling ${kind}, ${what}: the line${said ? 's' : ''} and the DLL's ` +
+              `picture for ${file(kind).replace(/\.bmp$/, '')}`,
+              `${now.line} / ${said} / ${difference}`);
+      }
+    }
+    await page.selectOption('#Resampling', '1');
+  }
+  await page.setViewportSize({ width: 1360, height: 900 });
+  await settled(page);
+
+  // Where vor_Straighten has no rectangle, the page says what the DLL
+  // gives (Nil and its error value) beside the button and keeps the line;
+  // where it has one (nearest keeps 6 x 2 of the 1000 x 2 picture), the
+  // DLL's picture.
+  const straightenCases = [
+    ['sample', '1e308', 'the angle times 3.141592654 overflows'],
+    ['thin', '10', 'no rectangle'],
+  ];
+  for (const [name, angle, why] of straightenCases) {
+    if (name === 'thin') {
+      await page.setInputFiles('#file', join(outDir, 'thin.png'));
+      await page.waitForFunction(() => document.getElementById('picture-info').textContent.includes('thin.png'));
+    }
+    for (const kind of [0, 1, 2]) {
+      const dll = readFileSync(join(outDir, `dll-straighten-${name}${angle}-${kind}.txt`), 'utf8');
+      const error = (/vor_GetImageTransError -> (-?\d+)/.exec(dll) || [])[1];
+      await page.selectOption('#Resampling', String(kind));
+      await setField(page, 'Angle', angle);
+      await page.click('#recipe-fit');
+      const before = [await code(page), await oneCall()];
+      await page.click('#recipe-straighten');
+      const what = `"straighten" on ${name} at ${angle}, Resampling ${kind}`;
+      if (dll.includes('vor_Straighten -> nil')) {
+        const said = await refusal(page, 'straighten');
+        check(said && said.beside && said.text.includes(`pic.vor_Straighten(${angle}, ${kind}) is Nil`) &&
+              said.text.includes(`vor_GetImageTransError ${error}:`) && said.text.includes(why) &&
+              (await code(page)) === before[0] && (await oneCall()) === before[1],
+              `${what}: Nil, ${error} as the DLL gives, said beside the button, the line kept`,
+              `${JSON.stringify(said)} / ${dll}`);
+      } else {
+        comparePixels(await shownPixels(page), readBmp(join(outDir, `dll-straighten-${name}${angle}-${kind}.bmp`)),
+                      `${what}: the DLL's picture`);
+      }
+    }
+  }
+  await page.selectOption('#Resampling', '1');
+  await page.click('#use-sample');
+  await page.waitForFunction(() => document.getElementById('picture-info').textContent.includes('sample picture'));
+  await setField(page, 'Angle', 30);
+  await page.click('#recipe-fit');
+
   // Each recipe button against the guide's worked examples.
   const examples = guideRecipeExamples();
   check(examples.length >= 4 && ['middle', 'fit', 'pixel', 'offset'].every((r) => examples.some((e) => e.recipe === r)),
@@ -445,7 +556,6 @@ try {
   // Every argument that is not a valid value: marked at its field, the line
   // and the picture marked as not current and Copy off, until the field is
   // set right (typed one key at a time: "1e400" passes through "1e40").
-  const fit30Fields = { Angle: '30', rCx: '73.5', rCy: '66.5', spL: '13', spT: '26', dpW: '146', dpH: '132', Bgc: '&cFFFFFF' };
   const invalidFields = [
     ['Angle', '1e400', 'beyond a Double'],
     ['Angle', '0x1E', 'not a number'],
@@ -606,12 +716,14 @@ try {
     ['the dial', dialTop],
     ['typing in a field', () => setField(page, 'Angle', '30')],
     ['a recipe', () => page.click('#recipe-fit')],
+    ['a resampling', () => page.selectOption('#Resampling', '2')],
   ]) {
     await page.click(`button[data-method="${registered[0]}"]`);
     await use();
-    check((await rotationIdle(page)).active && (await code(page)).startsWith('p = pic.vor_Rotate('),
+    check((await rotationIdle(page)).active && /^p = pic\.vor_Rotate(With)?\(/.test(await code(page)),
           `after ${registered[0]}, ${what} puts vor_Rotate's controls back in use`, JSON.stringify(await rotationIdle(page)));
   }
+  await page.selectOption('#Resampling', '1');
   await page.click(`button[data-method="${registered[0]}"]`);
   await page.focus('#Angle');
   check((await rotationIdle(page)).idle, 'moving into a field alone leaves them not in use');
@@ -937,8 +1049,14 @@ try {
     ...registered.map((method) => [`${method}`, `button[data-method="${method}"]`,
                                    () => page.click(`button[data-method="${method}"]`), true]),
     ['Angle typed after a lossless method', '#Angle', () => setField(page, 'Angle', 45), false],
-    ...['middle', 'fit', 'pixel', 'offset'].map((name) => [`recipe ${name}`, `#recipe-${name}`,
-                                                          () => page.click(`#recipe-${name}`), true]),
+    ...['middle', 'fit', 'straighten', 'pixel', 'offset'].map((name) => [`recipe ${name}`, `#recipe-${name}`,
+                                                                        () => page.click(`#recipe-${name}`), true]),
+    ...['2', '0'].map((kind) => [`Resampling ${kind}`, '#Resampling', () => page.selectOption('#Resampling', kind), false]),
+    ['recipe straighten at a kind', '#recipe-straighten', () => page.click('#recipe-straighten'), true],
+    ['Angle 1e308 typed', '#Angle', () => setField(page, 'Angle', '1e308'), false],
+    ['recipe straighten refused', '#recipe-straighten', () => page.click('#recipe-straighten'), true],
+    ['Angle 45 typed again', '#Angle', () => setField(page, 'Angle', 45), false],
+    ['Resampling 1', '#Resampling', () => page.selectOption('#Resampling', '1'), false],
     ['pixel x 9.5 typed', '#pixel-x', () => setField(page, 'pixel-x', '9.5'), false],
     ['recipe pixel refused', '#recipe-pixel', () => page.click('#recipe-pixel'), true],
     ['pixel x 500 typed', '#pixel-x', () => setField(page, 'pixel-x', '500'), false],

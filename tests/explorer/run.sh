@@ -28,6 +28,8 @@ echo "not a picture" >"$work/not-a-picture.png"
 convert docs/sample.png -quality 90 "$work/sample.jpg"            # decoded differently by Windows
 convert docs/sample.png -resize '41x29!' -type truecolor "$work/small.png"  # odd sides
 convert -size 4096x4096 gradient:navy-orange -depth 8 "$work/large.png"      # fit too large to show
+convert -size 1000x2 gradient:navy-orange -depth 8 -type truecolor "$work/thin.png"  # no rectangle
+convert "$work/thin.png" -type truecolor BMP3:"$work/thin.bmp"
 /usr/bin/python3 tests/explorer/make_photos.py docs/sample.png "$work/photos"   # orientation tags
 # name, then vor_Rotate's eight arguments (Bgc 0xRRGGBB)
 expected=(
@@ -58,6 +60,28 @@ done
 for angle in 30 -331 1e308; do
   pthost run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" vor_RotateFit "$angle" 0xFFFFFF \
     "$work/dll-rotatefit$angle.bmp" >"$work/pthost.log" || { cat "$work/pthost.log"; exit 1; }
+done
+# The calls the page's lines are for each resampling kind: arguments of no
+# method's own through vor_Rotate (bilinear) or vor_RotateWith, "fit"
+# through vor_RotateFitWith (bilinear's vor_RotateFit is above), and
+# vor_Straighten, the one call of "straighten", with pthost's words beside
+# each, since where it has no rectangle it gives Nil and no file.
+for kind in 0 1 2; do
+  method=(vor_RotateWith "$kind")
+  [ "$kind" = 1 ] && method=(vor_Rotate)
+  pthost run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" "${method[0]}" \
+    200 70.5 60.5 12 20 144 120 0x3366CC "${method[@]:1}" "$work/dll-typed-$kind.bmp" >"$work/pthost.log" ||
+    { cat "$work/pthost.log"; exit 1; }
+  [ "$kind" = 1 ] && continue
+  pthost run build/win32/plugin/PictureTransforms.dll "$work/sample.bmp" vor_RotateFitWith \
+    30 0xFFFFFF "$kind" "$work/dll-fit30-$kind.bmp" >"$work/pthost.log" || { cat "$work/pthost.log"; exit 1; }
+done
+for kind in 0 1 2; do
+  for picture in sample:10 sample:1e308 thin:10; do
+    name=${picture%:*} angle=${picture#*:}
+    pthost run build/win32/plugin/PictureTransforms.dll "$work/$name.bmp" vor_Straighten "$angle" "$kind" \
+      "$work/dll-straighten-$name$angle-$kind.bmp" >"$work/dll-straighten-$name$angle-$kind.txt"
+  done
 done
 # What the DLL registers (the page's buttons), and what the substitute host
 # gives for a new picture wider than its rectangles carry.

@@ -122,21 +122,67 @@ int32_t PtRotate(double Angle, double rCx, double rCy, int32_t spL, int32_t spT,
   return PtRotateWith(Angle, rCx, rCy, spL, spT, dpW, dpH, Bgc, kResampleBilinear);
 }
 
-// pic.vor_RotateFit(Angle, Bgc): 1 when there is a new picture, 0 for Nil.
-PT_EXPORT(pt_rotate_fit) int32_t PtRotateFit(double Angle, uint32_t Bgc) {
-  const RotateFit a = RotateFitArguments(Angle, gPicture.width, gPicture.height);
-  return PtRotate(Angle, a.rCx, a.rCy, a.spL, a.spT, a.dpW, a.dpH, Bgc);
+// pic.vor_RotateFitWith(Angle, Bgc, kind): 1 when there is a new picture,
+// 0 for Nil (pt_error says why: kTransBadArgument for a kind other than 0,
+// 1 or 2, as the method decides before it reads the picture).
+PT_EXPORT(pt_rotate_fit_with)
+int32_t PtRotateFitWith(double Angle, uint32_t Bgc, int32_t kind) {
+  if (!ResampleKindValid(kind)) {
+    ResultRelease();
+    gImageTransError = kTransBadArgument;
+    return 0;
+  }
+  const RotateFit a = RotateFitArgumentsWith(Angle, gPicture.width, gPicture.height, kind);
+  return PtRotateWith(Angle, a.rCx, a.rCy, a.spL, a.spT, a.dpW, a.dpH, Bgc, kind);
 }
 
-// The arguments vor_RotateFit hands to vor_Rotate for the picture, as six
-// doubles at the address returned: rCx, rCy, spL, spT, dpW, dpH.
-PT_EXPORT(pt_fit) double* PtFit(double Angle) {
-  static double fit[6];
-  const RotateFit a = RotateFitArguments(Angle, gPicture.width, gPicture.height);
+// pic.vor_RotateFit(Angle, Bgc): 1 when there is a new picture, 0 for Nil.
+PT_EXPORT(pt_rotate_fit) int32_t PtRotateFit(double Angle, uint32_t Bgc) {
+  return PtRotateFitWith(Angle, Bgc, kResampleBilinear);
+}
+
+namespace {
+
+// The six arguments a computed turn hands to the rotation, as doubles in
+// that order: rCx, rCy, spL, spT, dpW, dpH.
+double* ArgumentsOut(const RotateFit& a) {
+  static double out[6];
   const double values[6] = {a.rCx,         a.rCy,         double(a.spL),
                             double(a.spT), double(a.dpW), double(a.dpH)};
-  std::memcpy(fit, values, sizeof fit);
-  return fit;
+  std::memcpy(out, values, sizeof out);
+  return out;
+}
+
+}  // namespace
+
+// The arguments vor_RotateFitWith hands to the rotation for the picture
+// with resampling `kind` (kind 1: vor_RotateFit's), as six doubles at the
+// address returned: rCx, rCy, spL, spT, dpW, dpH.
+PT_EXPORT(pt_fit_with) double* PtFitWith(double Angle, int32_t kind) {
+  return ArgumentsOut(RotateFitArgumentsWith(Angle, gPicture.width, gPicture.height, kind));
+}
+
+// The arguments of vor_Straighten's rectangle for the picture with
+// resampling `kind`, as pt_fit_with gives them, or 0 where the method has
+// no rectangle (its Nil, -50).
+PT_EXPORT(pt_straighten) double* PtStraighten(double Angle, int32_t kind) {
+  RotateFit a;
+  if (!StraightenArguments(Angle, gPicture.width, gPicture.height, kind, &a)) return nullptr;
+  return ArgumentsOut(a);
+}
+
+// pic.vor_Straighten(Angle, kind): 1 when there is a new picture, 0 for
+// Nil (pt_error says why: kTransBadArgument where the method has no
+// rectangle, for a kind other than 0, 1 or 2, or without a picture).
+PT_EXPORT(pt_straighten_picture) int32_t PtStraightenPicture(double Angle, int32_t kind) {
+  RotateFit a;
+  if (!gPicture.rows || !StraightenArguments(Angle, gPicture.width, gPicture.height, kind, &a)) {
+    ResultRelease();
+    gImageTransError = kTransBadArgument;
+    return 0;
+  }
+  // The background is never seen in the rectangle.
+  return PtRotateWith(Angle, a.rCx, a.rCy, a.spL, a.spT, a.dpW, a.dpH, 0, kind);
 }
 
 namespace {
