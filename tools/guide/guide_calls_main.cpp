@@ -14,10 +14,11 @@
 //   guide_calls --photograph GUIDE.md
 //
 // prints one line a picture of the photograph's tables, in their order:
-//   GROUP <TAB> PICTURE <TAB> RECEIVER <TAB> METHOD <TAB> ARGS <TAB> CALL
+//   GROUP <TAB> PICTURE <TAB> RECEIVER <TAB> METHOD <TAB> ARGS <TAB> CALL <TAB> NAME
 // (GROUP "photograph" or "resampling-detail"; ARGS as pthost run takes
-// them; CALL as the guide prints it); the source's line has "-" for
-// RECEIVER, METHOD and ARGS.  Exit status 0, or 1 with the reason on stderr.
+// them; CALL as the guide prints it; NAME a detail row's name of its kind,
+// "-" for a photograph row); the source's line has "-" for RECEIVER,
+// METHOD, ARGS and CALL.  Exit status 0, or 1 with the reason on stderr.
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -60,7 +61,8 @@ int PrintPhotograph(const std::vector<GuidePart>& parts) {
     std::cout << step.group << "\t" << step.picture << "\t" << (source ? "-" : step.receiver)
               << "\t" << (source ? "-" : step.call.method) << "\t"
               << (source ? "-" : GuideCallArgsText(step.call)) << "\t"
-              << (source ? "-" : step.text) << "\n";
+              << (source ? "-" : step.text) << "\t" << (step.name.empty() ? "-" : step.name)
+              << "\n";
   }
   return 0;
 }
