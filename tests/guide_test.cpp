@@ -949,12 +949,13 @@ class MaskTurn : public RecipeFixture, public ::testing::WithParamInterface<Back
 // The guide's turn of a picture with its mask: the picture and the mask
 // each turned by one call with the same angle, the picture on its
 // background and the mask on white, by nearest, so that the turned mask
-// is black and white only, of the picture's size and placement.  What a program then shows is worked
-// out here, as REALbasic composes a picture with its mask (white
-// transparent, black opaque, a grey in between) over a backdrop: the new
-// area shows the backdrop, the masked part of the picture too, and its
-// opaque part the picture turned.  The plug-in is handed the picture as
-// REALbasic draws it onto black: black where the mask is white.
+// is black and white only, of the picture's size and placement.  What a
+// program then shows is worked out here, as REALbasic composes a picture
+// with its mask (white transparent, black opaque, a grey in between) over
+// a backdrop: the new area shows the backdrop, the masked part of the
+// picture too, and its opaque part the picture turned.  The plug-in is
+// handed the picture as REALbasic draws it onto black: black where the
+// mask is white.
 TEST_P(MaskTurn, LeavesTheNewAreaTransparent) {
   std::string code, error;
   ASSERT_TRUE(GuideRecipeCode(Guide(), "mask", &code, &error)) << error;

@@ -60,9 +60,8 @@ int PrintPhotograph(const std::vector<GuidePart>& parts) {
     const bool source = step.receiver.empty();
     std::cout << step.group << "\t" << step.picture << "\t" << (source ? "-" : step.receiver)
               << "\t" << (source ? "-" : step.call.method) << "\t"
-              << (source ? "-" : GuideCallArgsText(step.call)) << "\t"
-              << (source ? "-" : step.text) << "\t" << (step.name.empty() ? "-" : step.name)
-              << "\n";
+              << (source ? "-" : GuideCallArgsText(step.call)) << "\t" << (source ? "-" : step.text)
+              << "\t" << (step.name.empty() ? "-" : step.name) << "\n";
   }
   return 0;
 }

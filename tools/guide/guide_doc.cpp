@@ -290,9 +290,8 @@ namespace {
 
 // One row's call on a picture of the scope, recorded; false with a reason
 // unless the text is exactly one plug-in call on a named picture.
-bool PhotoCall(const std::string& text, RbScope* scope,
-               const std::map<int, std::string>& names, GuidePhotoStep* step,
-               std::string* error) {
+bool PhotoCall(const std::string& text, RbScope* scope, const std::map<int, std::string>& names,
+               GuidePhotoStep* step, std::string* error) {
   RbValue value;
   const size_t before = scope->calls.size();
   if (!RbEvaluate(text, scope, &value, error)) return false;
