@@ -10,7 +10,9 @@
 # from pthost demo on the sample (its calls, its pictures, its turn
 # centres).  The rotations' arguments for the other pictures are read from
 # docs/guide.md itself (its picture tables, and its recipes run for the rows
-# of its recipe examples), by guide_calls.  The same calls give the same
+# of its recipe examples), by guide_calls; so are the calls that tilt and
+# straighten the guide's photograph, docs/photo.png, and turn it by each
+# resampling kind (its tables "photograph" and "resampling detail").  The same calls give the same
 # bytes, so the test command makes them again into DIR and compares.  Each
 # picture is made in out/guide first and copied into DIR (docs/guide) only
 # when its bytes differ, so an unchanged picture is left alone.
@@ -179,6 +181,46 @@ for group in "${groups[@]}"; do
   montage "${montage_options[@]}" "${montage_args[@]}" -tile "$(( count < 5 ? count : 5 ))x" \
     "${png_options[@]}" "$pictures/$group.png"
 done
+
+echo "== the photograph, tilted and straightened, and each kind's detail"
+# The photograph's tables (guide_calls --photograph): each picture made by
+# its call on the picture of the row it names, the first row's picture the
+# photograph itself.  The photograph's steps are shown whole, two a row;
+# the kinds' pictures by the same detail of each, enlarged 8 times.
+photo="$PT_ROOT/docs/photo.png"
+detail=32x24+140+60
+declare -A photo_files
+photo_tiles=() detail_tiles=()
+while IFS=$'\t' read -r group picture receiver method arguments call name; do
+  if [ "$receiver" = - ]; then
+    photo_files[$picture]=$photo
+    label="$picture: the photograph"
+  else
+    read -r -a args <<<"$arguments"
+    log=$(wine "$pthost" run "$dll" "${photo_files[$receiver]}" "$method" "${args[@]}" \
+      "$work/$picture.bmp" | tr -d '\r')
+    if ! grep -q "^written to" <<<"$log"; then
+      echo "guide: $call gave no picture:" >&2
+      echo "$log" >&2
+      exit 1
+    fi
+    photo_files[$picture]=$work/$picture.bmp
+    label="$picture = $call"
+  fi
+  if [ "$group" = photograph ]; then
+    tile "${photo_files[$picture]}" "$work/$picture.png" 1
+    photo_tiles+=(-label "$label" "$work/$picture.png")
+  else
+    convert "${photo_files[$picture]}" -crop "$detail" +repage "$work/$picture-detail.bmp"
+    tile "$work/$picture-detail.bmp" "$work/$picture.png" 8
+    detail_tiles+=(-label "Resampling ${arguments##* }: $name" "$work/$picture.png")
+  fi
+done < <(wine build/win32/tools/guide/guide_calls.exe --photograph "$PT_ROOT/docs/guide.md" |
+  tr -d '\r')
+montage "${montage_options[@]}" "${photo_tiles[@]}" -tile 2x "${png_options[@]}" \
+  "$pictures/photograph.png"
+montage "${montage_options[@]}" "${detail_tiles[@]}" -tile 3x1 "${png_options[@]}" \
+  "$pictures/resampling-detail.png"
 
 echo "== into $destination"
 written=0

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "rb_code.h"
@@ -358,6 +359,67 @@ TEST(GuideRecipes, RunWithTheirInputsAndMakeOneRotation) {
   EXPECT_FALSE(GuideRunRecipe(std::string(code) + "p = pic.vor_FlipV\n", 20, 10,
                               GuideSplitInputs("a = 1, x = 1, y = 1"), &args, &error));
   EXPECT_NE(error.find("2 plug-in calls"), std::string::npos) << error;
+}
+
+// The photograph's tables: each call made on a picture named above it,
+// its arguments as pthost takes them; a table that does not hold to that
+// is refused with the row named.
+const char kPhotoTables[] =
+    "<!-- checked: photograph -->\n"
+    "| picture | made by | size |\n|---|---|---|\n"
+    "| `photo` | the photograph | 30 × 20 |\n"
+    "| `tilted` | `photo.vor_Straighten(4, 2)` | 26 × 18 |\n"
+    "<!-- checked: resampling detail -->\n"
+    "| Resampling | name | call | count |\n|---|---|---|---|\n"
+    "| 0 | nearest | `tilted.vor_RotateWith(-4, 9.5, 7.5, -1, -1, 18, 14, &c00FF80, 0)` | 0 of 1 "
+    "|\n";
+
+TEST(GuidePhotograph, ReadsEachCallOnThePictureNamedAboveIt) {
+  std::vector<GuidePart> parts;
+  std::vector<GuidePhotoStep> steps;
+  std::string error;
+  ASSERT_TRUE(GuideParse(kPhotoTables, &parts, &error)) << error;
+  ASSERT_TRUE(GuidePhotoSteps(parts, &steps, &error)) << error;
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(steps[0].receiver, "");
+  EXPECT_EQ(steps[0].figure, "30 × 20");
+  EXPECT_EQ(steps[1].receiver, "photo");
+  EXPECT_EQ(steps[1].call.method, "vor_Straighten");
+  EXPECT_EQ(GuideCallArgsText(steps[1].call), "4 2");
+  EXPECT_EQ(steps[2].group, "resampling-detail");
+  EXPECT_EQ(steps[2].picture, "resampling-0");
+  EXPECT_EQ(steps[2].receiver, "tilted");
+  EXPECT_EQ(steps[2].name, "nearest");
+  EXPECT_EQ(GuideCallArgsText(steps[2].call), "-4 9.5 7.5 -1 -1 18 14 0x00FF80 0");
+}
+
+TEST(GuidePhotograph, RefusesARowThatDoesNotHold) {
+  const struct {
+    const char* what;
+    const char* from;
+    const char* to;
+    const char* error;
+  } kCases[] = {
+      {"a row with no call", "`photo.vor_Straighten(4, 2)`", "tilted by hand", "photograph, row 2"},
+      {"a number, not a call", "`photo.vor_Straighten(4, 2)`", "`photo.Width`",
+       "not one plug-in call"},
+      {"a size that is not one", "| 26 × 18 |", "| big |", "W × H"},
+      {"a detail on a picture named below it", "| 0 | nearest | `tilted.",
+       "| 0 | nearest | `photo2.", "resampling detail, row 1"},
+      {"no detail table", "resampling detail", "resampling details", "no single table"},
+  };
+  for (const auto& c : kCases) {
+    std::string text = kPhotoTables;
+    const size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    text.replace(at, std::strlen(c.from), c.to);
+    std::vector<GuidePart> parts;
+    std::vector<GuidePhotoStep> steps;
+    std::string error;
+    ASSERT_TRUE(GuideParse(text, &parts, &error)) << c.what << ": " << error;
+    EXPECT_FALSE(GuidePhotoSteps(parts, &steps, &error)) << c.what;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "guide_words.h"
 #include "host_demo.h"
 #include "host_images.h"
+#include "picture_file.h"
 #include "plugin_fixture.h"
 #else
 #include <png.h>
@@ -57,24 +58,27 @@ std::string RecipeCode(const std::string& recipe) {
   return code;
 }
 
-// The guide's sample picture, the `pic` of its examples: the substitute
-// host's own in the Win32 build, docs/sample.png (the same pixels) here.
-Picture24 SamplePicture() {
+// A picture file of the guide's: through the substitute host's reader in
+// the Win32 build, through libpng here.
+Picture24 PictureFromFile(const char* path) {
 #ifdef _WIN32
-  return PictureOf(DemoSamplePicture());
+  PixelImage image;
+  std::string error;
+  if (!PictureFileRead(path, &image, &error)) ADD_FAILURE() << error;
+  return PictureOf(image);
 #else
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   Picture24 picture;
-  if (!png_image_begin_read_from_file(&image, PT_SAMPLE_FILE)) {
-    ADD_FAILURE() << PT_SAMPLE_FILE << ": " << image.message;
+  if (!png_image_begin_read_from_file(&image, path)) {
+    ADD_FAILURE() << path << ": " << image.message;
     return picture;
   }
   image.format = PNG_FORMAT_RGB;
   std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
-    ADD_FAILURE() << PT_SAMPLE_FILE << ": " << image.message;
+    ADD_FAILURE() << path << ": " << image.message;
     png_image_free(&image);
     return picture;
   }
@@ -83,6 +87,16 @@ Picture24 SamplePicture() {
   for (size_t i = 0; i + 2 < bytes.size(); i += 3)
     picture.pixels.push_back(uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2]);
   return picture;
+#endif
+}
+
+// The guide's sample picture, the `pic` of its examples: the substitute
+// host's own in the Win32 build, docs/sample.png (the same pixels) here.
+Picture24 SamplePicture() {
+#ifdef _WIN32
+  return PictureOf(DemoSamplePicture());
+#else
+  return PictureFromFile(PT_SAMPLE_FILE);
 #endif
 }
 
@@ -314,10 +328,12 @@ class RecipeFixture : public RecipeFixtureBase {
 #endif
   }
 
-  // The same for a call written out: `pic` is the picture of that name.
-  Picture24 MakeCall(Backend backend, const std::string& text, const Picture24& pic) {
+  // The same for a call written out: `pic` (or the name given) is the
+  // picture of that name.
+  Picture24 MakeCall(Backend backend, const std::string& text, const Picture24& pic,
+                     const std::string& name = "pic") {
     RbScope scope;
-    RbSetPicture(&scope, "pic", pic.width, pic.height);
+    RbSetPicture(&scope, name, pic.width, pic.height);
     RbValue value;
     std::string error;
     Picture24 result;
@@ -740,6 +756,108 @@ INSTANTIATE_TEST_SUITE_P(Guide, PixelCounts, ::testing::ValuesIn(kBackends),
                            return std::string(info.param == Backend::kPixelCore ? "core" : "dll");
                          });
 
+// "268 × 178" for a picture; "Nil" for none.
+std::string SizeText(const Picture24& picture) {
+  if (picture.pixels.empty()) return "Nil";
+  return std::to_string(picture.width) + " \xC3\x97 " + std::to_string(picture.height);
+}
+
+// Pixels of `made` whose colour is none of `source`'s.
+int ColoursNotIn(const Picture24& made, const Picture24& source) {
+  std::vector<bool> seen(size_t(1) << 24);
+  for (uint32_t pixel : source.pixels) seen[pixel & 0xFFFFFF] = true;
+  int count = 0;
+  for (uint32_t pixel : made.pixels) count += !seen[pixel & 0xFFFFFF];
+  return count;
+}
+
+class Photograph : public RecipeFixture, public ::testing::WithParamInterface<Backend> {};
+
+// The guide's photograph, tilted and straightened, and the same turn by
+// each kind: each row's call made on the picture of the row it names, the
+// sizes and counts the tables print are what the calls give, and the
+// detail's call of the straightening's kind gives the straightened
+// picture itself.
+TEST_P(Photograph, TablesAreWhatTheCallsGive) {
+  std::vector<GuidePhotoStep> steps;
+  std::string error;
+  ASSERT_TRUE(GuidePhotoSteps(Guide(), &steps, &error)) << error;
+  std::map<std::string, Picture24> made;
+  const GuidePhotoStep* straightening = nullptr;
+  for (const GuidePhotoStep& step : steps) {
+    SCOPED_TRACE(step.picture + ": " + step.text);
+    Picture24 picture;
+    if (step.receiver.empty()) {
+      picture = PictureFromFile(PT_PHOTO_FILE);
+    } else {
+      ASSERT_TRUE(MakeCall(GetParam(), step.call, made.at(step.receiver), &picture, &error))
+          << error;
+    }
+    if (step.group == "photograph") {
+      EXPECT_EQ(SizeText(picture), step.figure);
+      if (step.call.method == "vor_Straighten") straightening = &step;
+    } else {
+      int count = 0, total = 0;
+      ASSERT_TRUE(ParseCount(step.figure, &count, &total)) << step.figure;
+      EXPECT_EQ(ColoursNotIn(picture, made.at(step.receiver)), count);
+      EXPECT_EQ(int(picture.pixels.size()), total);
+      ASSERT_NE(straightening, nullptr) << "no straightening above the detail";
+      ASSERT_EQ(step.receiver, straightening->receiver);
+      ASSERT_FALSE(step.call.arguments.empty());
+      if (step.call.arguments.back().number == straightening->call.arguments.back().number) {
+        EXPECT_EQ(picture.pixels, made.at(straightening->picture).pixels)
+            << "not the straightened picture";
+      }
+    }
+    made[step.picture] = picture;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, Photograph, ::testing::ValuesIn(kBackends),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                           return std::string(info.param == Backend::kPixelCore ? "core" : "dll");
+                         });
+
+// The mask the guide counts the turned pixels of: the sample's size, its
+// left half white (transparent), the rest black.
+Picture24 HalfMask() {
+  Picture24 mask = Plain(120, 80, 0);
+  for (int32_t y = 0; y < mask.height; ++y) {
+    for (int32_t x = 0; x < mask.width / 2; ++x) mask.pixels[size_t(y) * mask.width + x] = 0xFFFFFF;
+  }
+  return mask;
+}
+
+// Pixels neither black nor white.
+int GreyPixels(const Picture24& picture) {
+  int count = 0;
+  for (uint32_t pixel : picture.pixels) count += pixel != 0 && pixel != 0xFFFFFF;
+  return count;
+}
+
+class MaskCounts : public RecipeFixture, public ::testing::WithParamInterface<Backend> {};
+
+TEST_P(MaskCounts, AreWhatTheCallsGive) {
+  std::vector<const GuidePart*> tables = GuideFind(Guide(), "mask counts");
+  ASSERT_EQ(tables.size(), 1u);
+  ASSERT_GT(tables[0]->rows.size(), 1u);
+  for (size_t r = 1; r < tables[0]->rows.size(); ++r) {
+    const std::vector<std::string>& row = tables[0]->rows[r];
+    ASSERT_EQ(row.size(), 2u) << "row " << r;
+    SCOPED_TRACE(row[0]);
+    int count = 0, total = 0;
+    ASSERT_TRUE(ParseCount(row[1], &count, &total)) << row[1];
+    const Picture24 turned = MakeCall(GetParam(), row[0], HalfMask(), "m");
+    EXPECT_EQ(GreyPixels(turned), count);
+    EXPECT_EQ(int(turned.pixels.size()), total);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, MaskCounts, ::testing::ValuesIn(kBackends),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                           return std::string(info.param == Backend::kPixelCore ? "core" : "dll");
+                         });
+
 // Where a photograph's orientation tag says the stored picture's 0th row
 // and 0th column belong, as the tag itself defines it: the sides of the
 // upright picture.
@@ -836,12 +954,14 @@ class MaskTurn : public RecipeFixture, public ::testing::WithParamInterface<Back
 
 // The guide's turn of a picture with its mask: the picture and the mask
 // each turned by one call with the same angle, the picture on its
-// background and the mask on white.  What a program then shows is worked
-// out here, as REALbasic composes a picture with its mask (white
-// transparent, black opaque, a grey in between) over a backdrop: the new
-// area shows the backdrop, the masked part of the picture too, and its
-// opaque part the picture turned.  The plug-in is handed the picture as
-// REALbasic draws it onto black: black where the mask is white.
+// background and the mask on white, by nearest, so that the turned mask
+// is black and white only, of the picture's size and placement.  What a
+// program then shows is worked out here, as REALbasic composes a picture
+// with its mask (white transparent, black opaque, a grey in between) over
+// a backdrop: the new area shows the backdrop, the masked part of the
+// picture too, and its opaque part the picture turned.  The plug-in is
+// handed the picture as REALbasic draws it onto black: black where the
+// mask is white.
 TEST_P(MaskTurn, LeavesTheNewAreaTransparent) {
   std::string code, error;
   ASSERT_TRUE(GuideRecipeCode(Guide(), "mask", &code, &error)) << error;
@@ -868,11 +988,16 @@ TEST_P(MaskTurn, LeavesTheNewAreaTransparent) {
   ASSERT_EQ(pictureCall.receiver, picIndex) << "the first call is on the picture";
   ASSERT_EQ(scope.pictures[size_t(maskCall.receiver)].maskOf, picIndex)
       << "the second call is on its mask";
-  ASSERT_EQ(pictureCall.method, maskCall.method);
-  ASSERT_EQ(pictureCall.arguments.size(), maskCall.arguments.size());
+  ASSERT_FALSE(pictureCall.arguments.empty());
   ASSERT_FALSE(maskCall.arguments.empty());
   EXPECT_EQ(pictureCall.arguments[0].number, maskCall.arguments[0].number) << "the same angle";
-  EXPECT_EQ(uint32_t(maskCall.arguments.back().number), 0xFFFFFFu) << "the mask's Bgc";
+  int maskColours = 0;
+  for (const RbValue& argument : maskCall.arguments) {
+    if (argument.type != RbType::kColor) continue;
+    ++maskColours;
+    EXPECT_EQ(uint32_t(argument.number), 0xFFFFFFu) << "the mask's Bgc";
+  }
+  EXPECT_EQ(maskColours, 1);
 
   Picture24 p, pm, whole, reachedBlack, reachedWhite;
   const Backend backend = GetParam();
@@ -885,6 +1010,14 @@ TEST_P(MaskTurn, LeavesTheNewAreaTransparent) {
       MakeCall(backend, maskCall, Plain(full.width, full.height, 0xFFFFFF), &reachedWhite, &error));
   ASSERT_EQ(p.width, pm.width);
   ASSERT_EQ(p.height, pm.height);
+  EXPECT_EQ(GreyPixels(pm), 0) << "the turned mask is not black and white only";
+  // The mask turned by bilinear, as the picture is: black only where every
+  // pixel the picture's blend takes is opaque.
+  std::ostringstream blendedCall;
+  blendedCall.precision(17);
+  blendedCall << "m.vor_RotateFit(" << angle << ", &cFFFFFF)";
+  const Picture24 blended = MakeCall(backend, blendedCall.str(), mask, "m");
+  ASSERT_EQ(blended.pixels.size(), p.pixels.size());
 
   const uint32_t backdrop = 0x3366CC;
   auto shown = [&](size_t i) {
@@ -900,14 +1033,16 @@ TEST_P(MaskTurn, LeavesTheNewAreaTransparent) {
   for (size_t i = 0; i < p.pixels.size(); ++i) {
     if (reachedBlack.pixels[i] == reachedWhite.pixels[i]) {
       ++newArea;
-      EXPECT_TRUE(IsPure(pm.pixels[i], 0xFFFFFF)) << "the mask at pixel " << i;
+      EXPECT_EQ(pm.pixels[i], 0xFFFFFFu) << "the mask at pixel " << i;
       EXPECT_TRUE(WithinAShade(shown(i), backdrop))
           << "the new area shows " << std::hex << shown(i) << " at pixel " << std::dec << i;
     } else if (pm.pixels[i] == 0) {
       ++opaque;
       EXPECT_EQ(shown(i), p.pixels[i]);
-      EXPECT_TRUE(IsPure(p.pixels[i], whole.pixels[i]))
-          << "an opaque pixel unlike the picture turned, at pixel " << i;
+      if (blended.pixels[i] == 0) {
+        EXPECT_TRUE(IsPure(p.pixels[i], whole.pixels[i]))
+            << "an opaque pixel unlike the picture turned, at pixel " << i;
+      }
     }
   }
   EXPECT_GT(newArea, 0);

@@ -1,7 +1,9 @@
 #include "guide_doc.h"
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -282,4 +284,102 @@ bool GuidePictureTiles(const std::vector<GuidePart>& parts, std::vector<GuideTil
     }
   }
   return true;
+}
+
+namespace {
+
+// One row's call on a picture of the scope, recorded; false with a reason
+// unless the text is exactly one plug-in call on a named picture.
+bool PhotoCall(const std::string& text, RbScope* scope, const std::map<int, std::string>& names,
+               GuidePhotoStep* step, std::string* error) {
+  RbValue value;
+  const size_t before = scope->calls.size();
+  if (!RbEvaluate(text, scope, &value, error)) return false;
+  if (scope->calls.size() != before + 1 || value.type != RbType::kPicture) {
+    *error = text + ": not one plug-in call that gives a picture";
+    return false;
+  }
+  step->call = scope->calls.back();
+  auto receiver = names.find(step->call.receiver);
+  if (receiver == names.end()) {
+    *error = text + ": not made on a picture named in a row above";
+    return false;
+  }
+  step->receiver = receiver->second;
+  step->text = text;
+  return true;
+}
+
+}  // namespace
+
+bool GuidePhotoSteps(const std::vector<GuidePart>& parts, std::vector<GuidePhotoStep>* steps,
+                     std::string* error) {
+  std::vector<const GuidePart*> photo = GuideFind(parts, "photograph");
+  std::vector<const GuidePart*> detail = GuideFind(parts, "resampling detail");
+  if (photo.size() != 1 || photo[0]->rows.size() < 3 || detail.size() != 1 ||
+      detail[0]->rows.size() < 2) {
+    *error = "no single table marked \"photograph\" and one marked \"resampling detail\"";
+    return false;
+  }
+  RbScope scope;
+  std::map<int, std::string> names;  // by picture index
+  auto name = [&](const std::string& picture, int32_t width, int32_t height) {
+    RbSetPicture(&scope, picture, width, height);
+    std::string key = picture;
+    for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+    names[scope.variables[key].picture] = picture;
+  };
+  const std::vector<std::vector<std::string>>& rows = photo[0]->rows;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    const std::vector<std::string>& row = rows[r];
+    const std::string where = "photograph, row " + std::to_string(r);
+    GuidePhotoStep step;
+    int32_t width = 0, height = 0;
+    if (row.size() != 3 || row[0].empty() || !GuideParseSize(row[2], &width, &height)) {
+      *error = where + ": not | picture | made by | W × H |";
+      return false;
+    }
+    step.group = "photograph";
+    step.picture = row[0];
+    step.figure = row[2];
+    if (r > 1 && !PhotoCall(row[1], &scope, names, &step, error)) {
+      *error = where + ": " + *error;
+      return false;
+    }
+    name(step.picture, width, height);
+    steps->push_back(step);
+  }
+  for (size_t r = 1; r < detail[0]->rows.size(); ++r) {
+    const std::vector<std::string>& row = detail[0]->rows[r];
+    const std::string where = "resampling detail, row " + std::to_string(r);
+    GuidePhotoStep step;
+    if (row.size() != 4 || row[0].empty()) {
+      *error = where + ": not | Resampling | name | call | count |";
+      return false;
+    }
+    step.group = "resampling-detail";
+    step.picture = "resampling-" + row[0];
+    step.name = row[1];
+    step.figure = row[3];
+    if (!PhotoCall(row[2], &scope, names, &step, error)) {
+      *error = where + ": " + *error;
+      return false;
+    }
+    steps->push_back(step);
+  }
+  return true;
+}
+
+std::string GuideCallArgsText(const RbCall& call) {
+  std::string text;
+  for (const RbValue& value : call.arguments) {
+    char one[40];
+    if (value.type == RbType::kColor) {
+      std::snprintf(one, sizeof one, "0x%06X", unsigned(value.number));
+    } else {
+      std::snprintf(one, sizeof one, "%.17g", value.number);
+    }
+    text += (text.empty() ? "" : " ") + std::string(one);
+  }
+  return text;
 }

@@ -86,6 +86,32 @@ struct GuideTile {
 bool GuidePictureTiles(const std::vector<GuidePart>& parts, std::vector<GuideTile>* tiles,
                        std::string* error);
 
+// One picture of the tables marked "photograph" and "resampling detail":
+// a picture made by one plug-in call on a picture named before it.
+//   | picture  | made by                       | size      |   (photograph)
+//   | photo    | the photograph                | 300 × 200 |   (the source)
+//   | tilted   | photo.vor_Straighten(4, 2)    | 268 × 178 |
+//   | Resampling | name    | call                     | COUNT    |   (detail)
+//   | 0          | nearest | tilted.vor_RotateWith(...) | 0 of 9 |
+// The photograph's first row is the source picture and names no call; its
+// other rows and every detail row make one call each.  A detail row's
+// picture is named "resampling-" and its kind.
+struct GuidePhotoStep {
+  std::string group;     // the table's tag, spaces as '-': "photograph", ...
+  std::string picture;   // "tilted", "resampling-0"
+  std::string receiver;  // the picture the call is made on; "" for the source
+  std::string text;      // the call as the guide prints it
+  RbCall call;           // its method and arguments
+  std::string figure;    // the row's last cell: a size, or a count
+  std::string name;      // a detail row's name of its kind; "" otherwise
+};
+bool GuidePhotoSteps(const std::vector<GuidePart>& parts, std::vector<GuidePhotoStep>* steps,
+                     std::string* error);
+
+// A call's arguments as pthost's run command takes them: numbers as they
+// are (to 17 digits), colours as 0xRRGGBB, one space apart.
+std::string GuideCallArgsText(const RbCall& call);
+
 // "120 × 80" (or "120 x 80") -> 120, 80.
 bool GuideParseSize(const std::string& text, int32_t* width, int32_t* height);
 
