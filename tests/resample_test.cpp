@@ -1,8 +1,8 @@
 // The nearest and bicubic rotations: literal worked examples through
 // RotateDibWith (the fast loop) and through the plain loop, the owner's
 // contract (kinds, ownership, the error value), the bilinear kind against
-// RotateDib, nearest giving only source and background pixels, and MXCSR
-// around both loops.
+// the rotation's plain loop over the rotation corpus, nearest giving only
+// source and background pixels, and MXCSR around both loops.
 #include "resample.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "memcheck.h"
 #include "pictures.h"
 #include "rotate.h"
+#include "rotate_corpus.h"
 #include "trans_error.h"
 #if defined(__i386__) || defined(__x86_64__)
 #include "sse_states.h"
@@ -196,29 +197,46 @@ TEST_P(ResampleOwner, FreesTheSourceAndSetsTheError) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResampleOwner, ::testing::ValuesIn(kOwnerCases));
 
-// The bilinear kind is RotateDib itself, byte for byte, over random
-// rotations of random pictures.
-TEST(ResampleBilinear, SameBytesAsRotateDib) {
-  std::mt19937 random(20270102);
-  for (int i = 0; i < 300; ++i) {
-    const int32_t srcW = int32_t(1 + random() % 20), srcH = int32_t(1 + random() % 20);
-    const int32_t dpW = int32_t(1 + random() % 24), dpH = int32_t(1 + random() % 24);
-    const int32_t spL = int32_t(random() % 9) - 4, spT = int32_t(random() % 9) - 4;
-    const double rCx = std::uniform_real_distribution<double>(-2, dpW + 2)(random);
-    const double rCy = std::uniform_real_distribution<double>(-2, dpH + 2)(random);
-    const double angle = std::uniform_real_distribution<double>(-720, 720)(random);
-    const uint32_t bgc = uint32_t(random());
-    const Picture24 picture = RandomPicture(srcW, srcH, uint32_t(i));
-    DibHandle expected =
-        RotateDib(DibFromPicture(picture), spL, spT, srcW, srcH, dpW, dpH, rCx, rCy, angle, bgc);
-    DibHandle actual = RotateDibWith(DibFromPicture(picture), spL, spT, srcW, srcH, dpW, dpH, rCx,
-                                     rCy, angle, bgc, kResampleBilinear);
+// The bilinear kind is the rotation of rotate.h, byte for byte, over the
+// rotation corpus' cases (tests/rotate_corpus.cpp: random sizes,
+// placements, centres and angles): RotateDibWith(..., 1), which RotateDib
+// calls, against RotatePixelsReference, the plain loop of the rotation.
+TEST(ResampleBilinear, SameBytesAsThePlainRotationOverTheCorpus) {
+  size_t compared = 0;
+  for (const CorpusRotation& r : CorpusMake()) {
+    if (r.kind != kResampleBilinear) continue;
+    Picture24 picture;
+    picture.width = r.srcW;
+    picture.height = r.srcH;
+    const size_t stride = DibStride24(r.srcW);
+    for (int32_t y = 0; y < r.srcH; ++y) {
+      const uint8_t* row = r.source.data() + size_t(r.srcH - 1 - y) * stride;
+      for (int32_t x = 0; x < r.srcW; ++x) {
+        const uint8_t* pixel = row + 3 * size_t(x);
+        picture.pixels.push_back(uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8 |
+                                 uint32_t(pixel[2]) << 16);
+      }
+    }
+    const uint32_t bgc = uint32_t(r.background[0]) | uint32_t(r.background[1]) << 8 |
+                         uint32_t(r.background[2]) << 16;
+    DibHandle sourceDib = DibFromPicture(picture);
+    DibHandle expected = DibCreate(r.dpW, r.dpH, 24);
+    ASSERT_NE(expected, nullptr);
+    RotatePixelsReference(DibPixels(GlobalLock(sourceDib)), DibPixels(GlobalLock(expected)), r.spL,
+                          r.spT, r.srcW, r.srcH, r.dpW, r.dpH, r.rCx, r.rCy, r.Angle, r.background);
+    GlobalUnlock(sourceDib);
+    GlobalUnlock(expected);
+    GlobalFree(sourceDib);
+    DibHandle actual = RotateDibWith(DibFromPicture(picture), r.spL, r.spT, r.srcW, r.srcH, r.dpW,
+                                     r.dpH, r.rCx, r.rCy, r.Angle, bgc, kResampleBilinear);
     ASSERT_NE(expected, nullptr);
     ASSERT_NE(actual, nullptr);
-    EXPECT_EQ(DibBytes(actual), DibBytes(expected)) << "rotation " << i;
+    EXPECT_EQ(DibBytes(actual), DibBytes(expected)) << "corpus case " << compared;
     GlobalFree(expected);
     GlobalFree(actual);
+    ++compared;
   }
+  EXPECT_GT(compared, 0u);
 }
 
 // ---------------------------------------------------------------------------
