@@ -304,11 +304,11 @@ class ResamplingGoals(unittest.TestCase):
                          ("**not measured**", "no figures: no sse2 runs"))
 
     def test_pillow_runs_paired_with_the_main_run_of_their_number(self):
-        # Run 2 is twice as slow on both sides: paired by number every
-        # ratio is 1; paired otherwise two are 0.5 and 2.
-        runs = [kinds_run(BIG, {"near30px/ours": t, "near30px/opencv": 10 * t})
-                for t in (100, 200, 100)]
-        peer = [{f"near30px/pillow/{BIG}": t} for t in (100, 200, 100)]
+        # Each run slower than the last on both sides: paired by number
+        # every ratio is 1, paired any other way they spread.
+        times = (100, 200, 300, 400)
+        runs = [kinds_run(BIG, {"near30px/ours": t, "near30px/opencv": 10 * t}) for t in times]
+        peer = [{f"near30px/pillow/{BIG}": t} for t in times]
         report = self.report(runs, peer)
         self.assertEqual(goal_row(report, BIG, "near30px")[0], "1.00 × the faster peer")
         result = [r for r in table_rows(report, "## Results (ns per pixel, median over the runs)")
