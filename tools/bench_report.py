@@ -306,6 +306,13 @@ def fmt_spread(s):
     return f"{med:.2f} ({lo:.2f}–{hi:.2f})" if hi > lo else f"{med:.2f}"
 
 
+def fmt_share(s):
+    """A spread of ratios as percentages, two figures each: a share of our
+    own operation's time, far below 1."""
+    med, lo, hi = (f"{100 * x:.2g}" for x in s)
+    return f"{med}% ({lo}–{hi}%)" if hi != lo else f"{med}%"
+
+
 def judge(s, limit, strict=False):
     """'yes', 'no' and whether the spread crosses the limit; a strict limit
     is met only below it (ahead of the other side, not level with it)."""
@@ -459,7 +466,10 @@ def judge_goal(runs, goal, op, size, strict):
             continue
         verdict, crosses = judge(s, limit, strict)
         met = bool(met) or verdict == "yes"
-        cells.append(f"{fmt_spread(s)} × {against_words(against)}")
+        if against.startswith("ours:"):
+            cells.append(f"{fmt_share(s)} of {against_words(against)}")
+        else:
+            cells.append(f"{fmt_spread(s)} × {against_words(against)}")
         if against == "peer":
             notes.append(peer_note(runs, op, size))
         if crosses:

@@ -280,10 +280,10 @@ class ResamplingGoals(unittest.TestCase):
         # Each kind's rotation takes another time, so a search judged
         # against the wrong one gets the other verdict.
         rotations = {"near30px/ours": 100, "rot30px/ours": 1000, "cubic30px/ours": 2000}
-        cases = [("nearest at 5% is met", "straighten30nearest", 5, "0.05 × near30px", "yes"),
-                 ("nearest over 5%", "straighten30nearest", 6, "0.06 × near30px", "**no**"),
-                 ("bilinear over 5%", "straighten30bilinear", 51, "0.05 × rot30px", "**no**"),
-                 ("bicubic at 5% is met", "straighten30bicubic", 100, "0.05 × cubic30px", "yes")]
+        cases = [("nearest at 5% is met", "straighten30nearest", 5, "5% of near30px", "yes"),
+                 ("nearest over 5%", "straighten30nearest", 6, "6% of near30px", "**no**"),
+                 ("bilinear over 5%", "straighten30bilinear", 51, "5.1% of rot30px", "**no**"),
+                 ("bicubic at 5% is met", "straighten30bicubic", 100, "5% of cubic30px", "yes")]
         for name, search, time, cell, verdict in cases:
             with self.subTest(name):
                 main = kinds_run(SMALL, dict(rotations, **{f"{search}/ours": time}))
