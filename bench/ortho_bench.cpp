@@ -25,6 +25,11 @@
 //   --release-first                 the rotation's call: each result
 //                                   released before the next call's source
 //                                   copy is made (see BenchOursRotate)
+//   --write-picture W H FILE        writes the W x H picture the benchmarks
+//                                   use to FILE and exits: its pixel bytes,
+//                                   3 W a row, rows in memory order, as the
+//                                   cv::Mat holds them (bench/pillow_bench.py
+//                                   times Pillow on the same bytes)
 //
 // Defaults added before the caller's flags (which win): 5 repetitions,
 // aggregates only, repetitions of all benchmarks randomly interleaved so
@@ -152,6 +157,28 @@ BenchPicture MakePicture(int32_t width, int32_t height) {
   picture.mat = cv::Mat(height, width, CV_8UC3, rows, stride).clone();
   GlobalUnlock(picture.dib);
   return picture;
+}
+
+// --write-picture: the picture's rows as the cv::Mat holds them, packed.
+int WritePicture(int32_t width, int32_t height, const char* path) {
+  if (width <= 0 || height <= 0) {
+    std::fprintf(stderr, "ortho_bench: W and H must be positive\n");
+    return 2;
+  }
+  BenchPicture picture = MakePicture(width, height);
+  const size_t rowBytes = 3 * size_t(width);
+  std::FILE* file = std::fopen(path, "wb");
+  bool written = file != nullptr;
+  for (int32_t r = 0; written && r < height; ++r) {
+    written = std::fwrite(picture.mat.ptr(r), 1, rowBytes, file) == rowBytes;
+  }
+  if (file && std::fclose(file) != 0) written = false;
+  GlobalFree(picture.dib);
+  if (!written) {
+    std::fprintf(stderr, "ortho_bench: cannot write %s\n", path);
+    return 1;
+  }
+  return 0;
 }
 
 // --reference: our side runs the plain loop instead of the fast paths, with
@@ -419,6 +446,14 @@ int main(int argc, char** argv) {
 
   int32_t width = 0, height = 0;  // 0: both standard sizes
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--write-picture") == 0) {
+      if (i + 3 >= argc) {
+        std::fprintf(stderr, "usage: %s --write-picture W H FILE\n", argv[0]);
+        return 2;
+      }
+      return WritePicture(int32_t(std::atol(argv[i + 1])), int32_t(std::atol(argv[i + 2])),
+                          argv[i + 3]);
+    }
     if (std::strcmp(argv[i], "--size") == 0) {
       if (i + 2 >= argc) {
         std::fprintf(stderr, "usage: %s --size W H [benchmark flags]\n", argv[0]);

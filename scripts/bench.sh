@@ -9,6 +9,9 @@
 #
 # This script only builds and runs, writing every figure to build/bench:
 #   main-R.json         ortho_bench (build/release) at both sizes, run R
+#   pillow-R.json       bench/pillow_bench.py (Debian's /usr/bin/python3 with
+#                       Pillow) on ortho_bench's pictures of both sizes, right
+#                       after main-R.json: Pillow's rotation beside each kind
 #   before-R.json       with PT_BENCH_BEFORE=COMMIT: ortho_bench built from
 #                       COMMIT (in build/bench-before; through its release
 #                       preset, or configured by hand as Release where
@@ -17,8 +20,7 @@
 #                       fast paths held to a level, and the rotation's call
 #                       with each result released first ("release-first")
 #   peak-MODE.txt       ortho_peak at 4096x4096 under /usr/bin/time, for
-#                       "none" and each operation of ortho_bench's that it
-#                       takes
+#                       each of its modes (ortho_peak --modes)
 #   methods-WxH.json    method_bench (build/win32) under Wine
 #   methods-before-WxH.json  with PT_BENCH_BEFORE: the same method_bench
 #                       calling COMMIT's DLL (built through its win32
@@ -100,17 +102,30 @@ if [ "${PT_BENCH_REPORT_ONLY:-0}" != 1 ]; then
       --benchmark_out_format=json >/dev/null
   }
 
+  # The pictures ortho_bench times, as files for Pillow's side.
+  pictures=()
+  for size in 1920x1080 4096x4096; do
+    "$bench" --write-picture "${size%x*}" "${size#*x}" "$out/picture-$size.rgb"
+    pictures+=("${size%x*}:${size#*x}:$out/picture-$size.rgb")
+  done
+
   for r in $(seq 1 "$runs"); do
     echo "== run $r of $runs"
     gbench "main-$r.json" "$bench"
+    /usr/bin/python3 bench/pillow_bench.py --out "$out/pillow-$r.json" --min-time "$min_time" \
+      "${pictures[@]}"
     if [ -n "$before_bench" ]; then
       gbench "before-$r.json" "$before_bench"
     fi
   done
 
-  # The lossless transforms are every operation but the rotation's two.
-  lossless='-^rot30'
-  rotation='^(floor|rot30|rot30px)/'
+  # The lossless transforms are every operation but the rotation's and the
+  # search's.
+  lossless='-^(rot30|near30px|cubic30px|straighten30)'
+  # The rotation's rows of every kind, and the search for vor_Straighten's
+  # rectangle (its goal is set against the rotation's time at each level).
+  rotation='^(floor|rot30|rot30px|near30px|cubic30px|straighten30[a-z]*)/'
+  bilinear='^(floor|rot30|rot30px)/'
   for r in $(seq 1 "$path_runs"); do
     echo "== other paths, run $r of $path_runs"
     gbench "path-reference-$r.json" "$bench" --reference
@@ -122,22 +137,16 @@ if [ "${PT_BENCH_REPORT_ONLY:-0}" != 1 ]; then
       echo "   (ssse3 not available here)"
     # The rotation's call with each result released before the next source
     # copy is made: what glibc's handing back of its heap top costs.
-    gbench "path-release-first-$r.json" "$bench" --release-first --benchmark_filter="$rotation"
+    gbench "path-release-first-$r.json" "$bench" --release-first --benchmark_filter="$bilinear"
   done
+  rm -f "$out"/picture-*.rgb
 
   echo "== peak memory of one 4096x4096 transform"
-  # ortho_bench's operations, in its order; ortho_peak refuses those it
-  # has no mode for (rot30px, the pixel work alone, has none).
-  mapfile -t modes < <("$bench" --benchmark_list_tests=true |
-    awk -F/ '$2 == "ours" && !seen[$1]++ { print $1 }')
-  for mode in none "${modes[@]}"; do
+  # "none" (the source alone) first, then each transform.
+  mapfile -t modes < <("$peak" --modes)
+  for mode in "${modes[@]}"; do
     if ! /usr/bin/time -f "maxrss_kib %M" -o "$out/peak-$mode.time" "$peak" "$mode" 4096 4096 \
         > "$out/peak-$mode.txt" 2> "$out/peak-$mode.err"; then
-      if grep -q "unknown mode" "$out/peak-$mode.err"; then
-        echo "   (ortho_peak has no mode $mode)"
-        rm "$out/peak-$mode.txt" "$out/peak-$mode.time" "$out/peak-$mode.err"
-        continue
-      fi
       cat "$out/peak-$mode.err" >&2
       exit 1
     fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the rotation's libFuzzer target (tests/fuzz/rotate_fuzz.cpp: the
-# plain loop, and the fast one at every lane width against it) through the
+# plain loop of each resampling kind, and the fast one at every lane width
+# against it) through the
 # fuzz preset (clang, AddressSanitizer and UBSan; its tree is build/fuzz),
 # and runs it.
 #

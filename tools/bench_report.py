@@ -9,6 +9,8 @@ the user's guide's table of speeds, from docs/performance.md.
 
 DIR holds (names as scripts/bench.sh writes them):
     main-R.json          ortho_bench, fast paths, Google Benchmark JSON, run R
+    pillow-R.json        optional: bench/pillow_bench.py, Pillow's rotation (side
+                         "pillow", the same JSON), run right after main-R.json
     path-LABEL-R.json    ortho_bench by another path (reference, a level, release-first)
     before-R.json        optional: ortho_bench built from an earlier commit
     peak-MODE.txt        ortho_peak's line and "maxrss_kib N"
@@ -26,7 +28,8 @@ row added to ortho_bench or method_bench shows in every table without a
 change here.  The goal table lives here and nowhere else; a goal row whose
 figures no run holds is reported as not measured.  Every ratio is taken
 within one run (ours and the other side at the same size from the same
-process); the report gives the median over the runs with the lowest and
+process; Pillow's side from the Pillow run of the same number, made right
+after it); the report gives the median over the runs with the lowest and
 highest run beside it.  A goal is met when the median meets it; where the
 spread crosses the limit, the report says so.
 
@@ -54,8 +57,17 @@ GOAL_SIZES = ["1920x1080", "4096x4096"]
 NOTES_FILE = "docs/performance-notes.md"
 
 # The goals.  Each is met when any of its alternatives is met; an
-# alternative is (against, limit) with against "floor" or "opencv".
-# "stretch" limits are reported beside the goal, never in its place.
+# alternative is (against, limit) with against "floor", a peer ("opencv",
+# "pillow"), "peer" (the faster of the two in each run) or "ours:OP" (our
+# own operation OP at the same size).  "stretch" limits are reported beside
+# the goal, never in its place.  "levels" are the paths a goal is judged on:
+# "best" (the main runs, the default) and the labels of other paths.
+PEERS = {"opencv": "OpenCV", "pillow": "Pillow"}
+KIND_LEVELS = ["best", "sse2"]
+# vor_Straighten's search for its rectangle, one row per resampling kind,
+# and the rotation of that kind whose pixel work it is set against.
+STRAIGHTEN_SEARCHES = [("straighten30nearest", "near30px"), ("straighten30bilinear", "rot30px"),
+                       ("straighten30bicubic", "cubic30px")]
 GOALS = [
     # Speed, part 3.
     {"ops": ["rot30"], "sizes": GOAL_SIZES, "alts": [("opencv", 0.7)], "stretch": ("opencv", 0.5),
@@ -85,13 +97,17 @@ GOALS = [
      "what": "transpose or transverse <= 1.5x the floor"},
     {"ops": ["transpose", "transverse"], "sizes": ["4096x4096"], "alts": [("opencv", 1.0)],
      "strict": True, "what": "transpose or transverse ahead of its OpenCV peer (< 1.0x)"},
-    # The other resampling kinds, pixel work alone, beside warpAffine with the
-    # matching flag.  Nearest's faster peer at 1920x1080 is Pillow's, not
-    # OpenCV's, so its OpenCV goal is set at 4096x4096.
-    {"ops": ["near30px"], "sizes": ["4096x4096"], "alts": [("opencv", 1.0)],
-     "what": "nearest pixel work <= 1.0x OpenCV INTER_NEAREST"},
-    {"ops": ["cubic30px"], "sizes": GOAL_SIZES, "alts": [("opencv", 1.0)],
-     "what": "bicubic pixel work <= 1.0x OpenCV INTER_CUBIC"},
+    # The resampling kinds beside the peer of each (the bilinear rotation's
+    # goals are the rot30 and rot30px rows above, unchanged).
+    {"ops": ["near30px"], "sizes": GOAL_SIZES, "alts": [("peer", 1.0)], "levels": KIND_LEVELS,
+     "what": "nearest <= 1.0x the faster peer (OpenCV INTER_NEAREST, Pillow NEAREST)"},
+    {"ops": ["cubic30px"], "sizes": GOAL_SIZES, "alts": [("opencv", 1.0)], "levels": KIND_LEVELS,
+     "what": "bicubic <= 1.0x OpenCV INTER_CUBIC"},
+] + [
+    {"ops": [search], "sizes": ["1920x1080"], "alts": [(f"ours:{rotation}", 0.05)],
+     "levels": KIND_LEVELS,
+     "what": f"vor_Straighten's search <= 5% of the same kind's rotation ({rotation})"}
+    for search, rotation in STRAIGHTEN_SEARCHES
 ]
 # Stretch goal under Wine: whole vor_Rotate over whole vor_FlipH.
 METHOD_GOAL = {"size": "1920x1080", "num": "vor_Rotate", "den": "vor_FlipH", "limit": 1.25}
@@ -192,6 +208,34 @@ def numbered(directory, stem):
     return sorted((p for p in found if re.search(r"-\d+\.json$", p)), key=run)
 
 
+def against_key(op, against):
+    """The (operation, side) an alternative other than "peer" divides by."""
+    if against == "floor":
+        return ("floor", "floor")
+    if against.startswith("ours:"):
+        return (against[len("ours:"):], "ours")
+    return (op, against)
+
+
+def against_time(times, op, against, size):
+    """The other side's time in one run, or None; "peer" is the faster of
+    the peers, and needs them all."""
+    if against == "peer":
+        peers = [times.get((op, p, size)) for p in PEERS]
+        return None if None in peers else min(peers)
+    return times.get(against_key(op, against) + (size,))
+
+
+def against_words(against):
+    if against == "floor":
+        return "floor"
+    if against == "peer":
+        return "the faster peer"
+    if against.startswith("ours:"):
+        return against[len("ours:"):]
+    return PEERS[against]
+
+
 class Runs:
     """Several runs of one path: per-run figures and their summaries."""
 
@@ -201,6 +245,12 @@ class Runs:
 
     def __len__(self):
         return len(self.runs)
+
+    def merge(self, other):
+        """Takes another program's runs in as part of these, run R with run R
+        (Pillow's side, measured right after each run)."""
+        for (_, times), (_, more) in zip(self.runs, other.runs):
+            times.update(more)
 
     def operations(self):
         return operations_of(t for _, t in self.runs)
@@ -221,12 +271,20 @@ class Runs:
 
     def ratios(self, op, against, size):
         """ours / against within each run that has both."""
-        other = ("floor", "floor") if against == "floor" else (op, "opencv")
         out = []
         for _, t in self.runs:
-            a, b = t.get((op, "ours", size)), t.get((other[0], other[1], size))
+            a, b = t.get((op, "ours", size)), against_time(t, op, against, size)
             if a is not None and b:
                 out.append(a / b)
+        return out
+
+    def faster_peers(self, op, size):
+        """The name of the faster peer in each run that has them all."""
+        out = []
+        for _, t in self.runs:
+            peers = {p: t.get((op, p, size)) for p in PEERS}
+            if None not in peers.values():
+                out.append(PEERS[min(peers, key=peers.get)])
         return out
 
 
@@ -246,6 +304,13 @@ def fmt_spread(s):
         return "-"
     med, lo, hi = s
     return f"{med:.2f} ({lo:.2f}–{hi:.2f})" if hi > lo else f"{med:.2f}"
+
+
+def fmt_share(s):
+    """A spread of ratios as percentages, two figures each: a share of our
+    own operation's time, far below 1."""
+    med, lo, hi = (f"{100 * x:.2g}" for x in s)
+    return f"{med}% ({lo}–{hi}%)" if hi != lo else f"{med}%"
 
 
 def judge(s, limit, strict=False):
@@ -306,7 +371,7 @@ def run_section(main, runinfo, methods):
     return [RUN_SECTION, ""] + [f"- {label}: {facts[label]}" for label in RUN_LABELS] + [""]
 
 
-def machine_section(main):
+def machine_section(main, pillow):
     cpu, flags = processor()
     lscpu = run(["lscpu"])
     caches = "; ".join(f"{k.strip()} {v.strip()}" for k, v in
@@ -329,7 +394,9 @@ def machine_section(main):
         f"{main.context.get('pt_best_level', '?')}, chosen at run time)",
         f"- memory: {mem}",
         f"- {compiler[0]}; OpenCV {main.context.get('pt_opencv', '?')} "
-        f"(`cv::setNumThreads(1)`); Google Benchmark {gbench}",
+        f"(`cv::setNumThreads(1)`); Google Benchmark {gbench}; "
+        + (f"Pillow {pillow.context.get('pt_pillow', '?')} (Debian's `/usr/bin/python3`)"
+           if len(pillow) else "Pillow not run"),
         f"- load average when the first run started: {main.context.get('load_avg', '?')}",
         "",
     ]
@@ -339,52 +406,82 @@ def results_section(main):
     out = ["## Results (ns per pixel, median over the runs)", "",
            "Ratios are taken within each run; the median over the runs is given "
            "with the lowest and highest run in brackets.", "",
-           "| size | operation | ours | OpenCV | floor | ours / floor | ours / OpenCV |",
-           "|---|---|---:|---:|---:|---:|---:|"]
+           "| size | operation | ours | OpenCV | Pillow | floor | ours / floor | ours / OpenCV | "
+           "ours / Pillow |",
+           "|---|---|---:|---:|---:|---:|---:|---:|---:|"]
     for size in main.sizes():
         for op in main.operations():
             out.append(f"| {size} | {op} | {fmt(main.ns(op, 'ours', size))} | "
-                       f"{fmt(main.ns(op, 'opencv', size))} | {fmt(main.ns('floor', 'floor', size))} | "
+                       f"{fmt(main.ns(op, 'opencv', size))} | {fmt(main.ns(op, 'pillow', size))} | "
+                       f"{fmt(main.ns('floor', 'floor', size))} | "
                        f"{fmt_spread(spread(main.ratios(op, 'floor', size)))} | "
-                       f"{fmt_spread(spread(main.ratios(op, 'opencv', size)))} |")
+                       f"{fmt_spread(spread(main.ratios(op, 'opencv', size)))} | "
+                       f"{fmt_spread(spread(main.ratios(op, 'pillow', size)))} |")
     return out + [""]
 
 
-def goal_missing(main, op, against, size):
-    """The figures a goal's alternative needs that no main run holds."""
-    needs = [(op, "ours"), ("floor", "floor") if against == "floor" else (op, "opencv")]
+def goal_missing(runs, op, against, size):
+    """The figures a goal's alternative needs that no run holds."""
+    needs = [(op, "ours")]
+    needs += [(op, p) for p in PEERS] if against == "peer" else [against_key(op, against)]
     return [f"{o}/{side}/{size}" if o != "floor" else f"floor/{size}"
-            for o, side in needs if not main.has(o, side, size)]
+            for o, side in needs if not runs.has(o, side, size)]
 
 
-def goal_rows(main):
-    """One row per goal, size and operation: (goal, size, op, cells, met,
-    notes), met None where no alternative has its figures."""
+def peer_note(runs, op, size):
+    """Which peer was the faster, over the runs."""
+    names = runs.faster_peers(op, size)
+    counts = {n: names.count(n) for n in dict.fromkeys(names)}
+    if len(counts) == 1:
+        return f"faster peer: {names[0]}"
+    return "faster peer: " + ", ".join(f"{n} in {c} runs" for n, c in counts.items())
+
+
+def goal_rows(main, paths=None):
+    """One row per goal, level, size and operation: (goal, size, op, cells,
+    met, notes), op naming its level where that is not the best one, met
+    None where no alternative has its figures."""
     rows = []
     for goal in GOALS:
         strict = goal.get("strict", False)
-        for size in goal["sizes"]:
-            for op in goal["ops"]:
-                cells, met, notes, missing = [], None, [], []
-                for against, limit in goal["alts"]:
-                    s = spread(main.ratios(op, against, size))
-                    if s is None:
-                        missing += goal_missing(main, op, against, size)
+        for level in goal.get("levels", ["best"]):
+            runs = main if level == "best" else (paths or {}).get(level)
+            for size in goal["sizes"]:
+                for op in goal["ops"]:
+                    label = op if level == "best" else f"{op} at {level}"
+                    if not runs:
+                        rows.append((goal, size, label, [], None, [f"no figures: no {level} runs"]))
                         continue
-                    verdict, crosses = judge(s, limit, strict)
-                    met = bool(met) or verdict == "yes"
-                    cells.append(f"{fmt_spread(s)} × {'floor' if against == 'floor' else 'OpenCV'}")
-                    if crosses:
-                        notes.append(f"spread crosses {limit}x")
-                if met is None:
-                    notes.append("no figures: " + ", ".join(dict.fromkeys(missing)))
-                elif "stretch" in goal:
-                    against, limit = goal["stretch"]
-                    s = spread(main.ratios(op, against, size))
-                    if s:
-                        notes.append("stretch met" if s[0] <= limit else "stretch not met")
-                rows.append((goal, size, op, cells, met, notes))
+                    rows.append((goal, size, label) + judge_goal(runs, goal, op, size, strict))
     return rows
+
+
+def judge_goal(runs, goal, op, size, strict):
+    """(cells, met, notes) of one goal row."""
+    cells, met, notes, missing = [], None, [], []
+    for against, limit in goal["alts"]:
+        s = spread(runs.ratios(op, against, size))
+        if s is None:
+            missing += goal_missing(runs, op, against, size)
+            continue
+        verdict, crosses = judge(s, limit, strict)
+        met = bool(met) or verdict == "yes"
+        if against.startswith("ours:"):
+            cells.append(f"{fmt_share(s)} of {against_words(against)}")
+        else:
+            cells.append(f"{fmt_spread(s)} × {against_words(against)}")
+        if against == "peer":
+            notes.append(peer_note(runs, op, size))
+        if crosses:
+            notes.append(f"spread crosses {limit}x")
+    if met is None:
+        notes.append("no figures: " + ", ".join(dict.fromkeys(missing)))
+    elif "stretch" in goal:
+        against, limit = goal["stretch"]
+        s = spread(runs.ratios(op, against, size))
+        if s:
+            notes.append("stretch met" if s[0] <= limit else "stretch not met")
+    return cells, met, notes
 
 
 def goals_section(rows, methods, peak):
@@ -455,7 +552,8 @@ def before_section(before, main, runinfo):
 PATH_TEXT = {
     "reference": "the plain reference loops (as the transforms were before any fast path)",
     "plain": "the fast paths held to kLevelPlain (no vector code of their own)",
-    "sse2": "held to SSE2 (the rotation's two-lane code; what an SSE2-only processor gets)",
+    "sse2": "held to SSE2 (the rotation's two-lane code for every kind; what an SSE2-only "
+            "processor gets; OpenCV and Pillow as in the main runs)",
     "ssse3": "held to SSSE3 (the lossless transforms' 16-byte shuffles)",
     "release-first": "the best level, with each rotation result released before the next "
                      "call's source copy is made (`--release-first`: natively glibc then "
@@ -471,8 +569,9 @@ def paths_section(paths, main):
     out = ["## By path (ns per pixel, median over the runs)", ""]
     out += [f"- {l}: {PATH_TEXT[l]}, {len(paths[l])} runs" for l in labels]
     out += ["- best: the main runs above", "",
-            "| size | operation | path | ours | floor | ours / floor | ours / OpenCV |",
-            "|---|---|---|---:|---:|---:|---:|"]
+            "| size | operation | path | ours | floor | ours / floor | ours / OpenCV | "
+            "ours / Pillow |",
+            "|---|---|---|---:|---:|---:|---:|---:|"]
     for size in main.sizes():
         for op in main.operations():
             for label, runs in [(l, paths[l]) for l in labels] + [("best", main)]:
@@ -482,7 +581,8 @@ def paths_section(paths, main):
                 out.append(f"| {size} | {op} | {label} | {fmt(ours)} | "
                            f"{fmt(runs.ns('floor', 'floor', size))} | "
                            f"{fmt_spread(spread(runs.ratios(op, 'floor', size)))} | "
-                           f"{fmt_spread(spread(runs.ratios(op, 'opencv', size)))} |")
+                           f"{fmt_spread(spread(runs.ratios(op, 'opencv', size)))} | "
+                           f"{fmt_spread(spread(runs.ratios(op, 'pillow', size)))} |")
     return out + [""]
 
 
@@ -679,12 +779,16 @@ def write(directory, doc, chart, notes_file):
                      for p in glob.glob(os.path.join(directory, "path-*-*.json"))
                      if re.match(r"path-(.+)-\d+\.json$", os.path.basename(p))})
     paths = {l: Runs(numbered(directory, f"path-{l}")) for l in labels}
+    # Pillow's runs are part of every path's run of the same number.
+    pillow = Runs(numbered(directory, "pillow"))
+    for runs in [main] + list(paths.values()):
+        runs.merge(pillow)
     before = Runs(numbered(directory, "before"))
     methods = read_methods(directory)
     methods_before = read_methods(directory, "methods-before")
     peak = read_peak(directory)
     runinfo = read_runinfo(directory)
-    goals = goal_rows(main)
+    goals = goal_rows(main, paths)
 
     data, charted = write_chart(main, directory, chart, len(main))
     lines = ["# Performance", "",
@@ -695,7 +799,7 @@ def write(directory, doc, chart, notes_file):
              f"(data: `{os.path.relpath(data)}`{'' if charted else ', not drawn: no gnuplot'}).  "
              f"What no run measures is in the hand-written notes at the end ({notes_file}).", ""]
     lines += run_section(main, runinfo, methods)
-    lines += machine_section(main)
+    lines += machine_section(main, pillow)
     lines += ["## What is timed", "",
               "Every timed call makes its own destination and frees it, as a method does: ours "
               "through `FlipDib` / `QuarterTurnDib` / `RotateDib` (a new zero-filled block from "
@@ -707,9 +811,16 @@ def write(directory, doc, chart, notes_file):
               "call's source is a copy made outside the timed spans while the last call's "
               "result is still held (the release-first path below releases it first).  "
               "rot30px is the pixel work alone on both sides, into a destination made once "
-              "and written by one untimed call before the timed ones; near30px and cubic30px "
-              "are the same with the nearest and bicubic resampling (`RotatePixelsWith`) "
-              "beside `INTER_NEAREST` and `INTER_CUBIC`.  "
+              "and written by one untimed call before the timed ones; near30px and "
+              "cubic30px are the same with the nearest and bicubic resampling "
+              "(`RotatePixelsWith`) beside `INTER_NEAREST` and `INTER_CUBIC`.  Pillow's "
+              "figures are `Image.rotate` (`NEAREST`, `BILINEAR`, `BICUBIC` beside "
+              "near30px, rot30px and cubic30px) on the same picture's bytes, 30 degrees "
+              "clockwise about the middle on white, the whole Python call into a new "
+              "image, one thread, each run's right after ortho_bench's.  The "
+              "straighten30 rows are `StraightenArguments` alone, the search for "
+              "`vor_Straighten`'s rectangle at 30 degrees for one kind (no pixels, so no "
+              "peer), set against that kind's rotation.  "
               "Pictures are random pixels.",
               ""]
     lines += goals_section(goals, methods, peak)
@@ -879,8 +990,12 @@ def check(path):
         return
     context, times = read_gbench(path)
     sizes = by_pixels(k[2] for k in times)
+    if context.get("pt_peer") in PEERS:
+        check_peer(path, context["pt_peer"], times, sizes)
+        return
     ops = operations_of([times])
-    opencv_goals = {op for g in GOALS for op in g["ops"] if any(a == "opencv" for a, _ in g["alts"])}
+    opencv_goals = {op for g in GOALS for op in g["ops"]
+                    if any(a in ("opencv", "peer") for a, _ in g["alts"])}
     missing = [f"{op}/opencv/{size}" for size in sizes for op in ops
                if op in opencv_goals and (op, "opencv", size) not in times]
     missing += [f"{op}/ours/{size}" for size in sizes for op in ops if (op, "ours", size) not in times]
@@ -890,6 +1005,21 @@ def check(path):
     absent = sorted({op for g in GOALS for op in g["ops"]} - set(ops))
     print(f"bench_report: {path}: {len(times)} figures of {len(ops)} operations at "
           f"{', '.join(sizes)}" + (f"; no figures for the goals' {', '.join(absent)}" if absent else ""))
+
+
+def check_peer(path, peer, times, sizes):
+    """A peer's own run (pillow_bench.py): its side alone, every operation at
+    every size, every figure finite."""
+    ops = list(dict.fromkeys(op for op, _, _ in times))
+    missing = [f"{op}/{peer}/{size}" for size in sizes for op in ops
+               if (op, peer, size) not in times]
+    others = sorted({side for _, side, _ in times} - {peer})
+    if not sizes or missing or others or not all(math.isfinite(t) and t > 0
+                                                 for t in times.values()):
+        raise InputError(f"{path}: missing or bad figures of {PEERS[peer]}: "
+                         f"{', '.join(missing + others) or 'all'}")
+    print(f"bench_report: {path}: {len(times)} figures of {PEERS[peer]} for {', '.join(ops)} "
+          f"at {', '.join(sizes)}")
 
 
 def parse_arguments(argv):

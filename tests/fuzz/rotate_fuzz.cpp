@@ -1,19 +1,20 @@
-// libFuzzer target for the rotation, built with clang, AddressSanitizer and
-// UBSan by scripts/fuzz.sh.  The input chooses the sizes (0 to 32 each way),
-// the placement, the centre and the angle (each either a small value near
-// the picture or raw bits: NaN, infinities, 1e300, INT_MIN...), the
-// background, the resampling kind and the source pixels.  The source sits
-// in a heap block of exactly its size, so any read outside it is reported.
-// The plain loop (RotatePixelsWithReference) runs twice, with different
-// source padding and destination prefill; the target traps when
-// destination padding or the guard bytes after the destination are
-// written, when the two runs disagree (a pixel byte left unwritten, or
-// source padding read), or when a non-finite argument gives anything but
-// the background.  Then the fast loop (RotatePixelsWith) runs at every
-// lane width the processor has, walking whole rows and tiles, with other
-// padding and prefill again, and must give the plain loop's bytes, guards
-// included.  For the bilinear kind these are RotatePixels and
-// RotatePixelsReference themselves.
+// libFuzzer target for the rotation of every resampling kind, built with
+// clang, AddressSanitizer and UBSan by scripts/fuzz.sh.  The input chooses
+// the sizes (0 to 32 each way), the placement, the centre and the angle
+// (each either a small value near the picture or raw bits: NaN,
+// infinities, 1e300, INT_MIN...), the background, the kind (nearest,
+// bilinear, bicubic, or a raw value that is mostly none of them) and the
+// source pixels.  The source sits in a heap block of exactly its size, so
+// any read outside it is reported.  The plain loop
+// (RotatePixelsWithReference) runs twice, with different source padding and
+// destination prefill; the target traps when destination padding or the
+// guard bytes after the destination are written, when the two runs
+// disagree (a pixel byte left unwritten, or source padding read), when a
+// non-finite argument gives anything but the background, or when a kind
+// that is none of the three writes anything.  Then the fast
+// RotatePixelsWith runs at every lane width the processor has, walking
+// whole rows and tiles, with other padding and prefill again, and must give
+// the plain loop's bytes for that padding and prefill, guards included.
 #include "rotate.h"
 
 #include <cmath>
@@ -70,6 +71,12 @@ double Angle(Input& in) {
   }
 }
 
+// A resampling kind: one of the three, or raw bits.
+int32_t Kind(Input& in) {
+  const uint8_t choice = in.Byte() % 4;
+  return choice < 3 ? int32_t(choice) : int32_t(in.Word());
+}
+
 void Fail(const char* what) {
   std::fprintf(stderr, "rotate_fuzz: %s\n", what);
   __builtin_trap();
@@ -79,7 +86,7 @@ struct Rotation {
   int32_t srcW, srcH, dpW, dpH, spL, spT;
   double rCx, rCy, Angle;
   uint8_t background[3];
-  int32_t kind;
+  int32_t kind;  // ResampleKind, or any other value
 };
 
 // One run: the destination rows followed by the guard bytes.
@@ -124,8 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.rCy = Centre(in);
   r.Angle = Angle(in);
   for (uint8_t& byte : r.background) byte = in.Byte();
-  const int32_t kKinds[] = {kResampleBilinear, kResampleNearest, kResampleBicubic};
-  r.kind = kKinds[in.Byte() % 3];
+  r.kind = Kind(in);
   const uint8_t* pixels = data + in.at;
   const size_t pixelCount = in.at < size ? size - in.at : 0;
 
@@ -134,10 +140,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t destStride = DibStride24(r.dpW);
   const size_t destSize = destStride * size_t(r.dpH);
   const bool nonFinite = !std::isfinite(r.Angle) || !std::isfinite(r.rCx) || !std::isfinite(r.rCy);
+  const bool valid = ResampleKindValid(r.kind);
   for (size_t i = 0; i < destSize; ++i) {
     const size_t inRow = i % destStride;
     if (inRow >= 3 * size_t(r.dpW)) {
       if (first[i] != 0 || second[i] != 0) Fail("destination padding written");
+    } else if (!valid) {
+      if (first[i] != 0x00 || second[i] != 0xFF) Fail("a kind that is none wrote pixels");
     } else {
       if (first[i] != second[i]) Fail("pixel byte unwritten, or source padding read");
       if (nonFinite && first[i] != r.background[inRow % 3]) Fail("non-finite argument drew pixels");
@@ -146,6 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = destSize; i < destSize + kGuardBytes; ++i) {
     if (first[i] != 0xA5 || second[i] != 0x5A) Fail("written past the destination");
   }
+  // The plain loop's bytes for the fast runs' padding and prefill (for a
+  // valid kind the same pixels as above; for any other, the prefill).
+  std::unique_ptr<uint8_t[]> expected = Run(r, false, pixels, pixelCount, 0x77, 0x5A, 0xA5);
   const int kLevels[] = {kLevelPlain, kLevelSse2, kLevelAvx2};
   const RotateWalk kWalks[] = {kRotateWalkRows, kRotateWalkTiles};
   for (int level : kLevels) {
@@ -153,8 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (RotateWalk walk : kWalks) {
       RotateForceWalk(walk);
       std::unique_ptr<uint8_t[]> fast = Run(r, true, pixels, pixelCount, 0x77, 0x5A, 0xA5);
-      if (std::memcmp(fast.get(), first.get(), destSize + kGuardBytes) != 0) {
-        std::fprintf(stderr, "rotate_fuzz: level %d, %s\n", level,
+      if (std::memcmp(fast.get(), expected.get(), destSize + kGuardBytes) != 0) {
+        std::fprintf(stderr, "rotate_fuzz: kind %d, level %d, %s\n", int(r.kind), level,
                      walk == kRotateWalkTiles ? "tiles" : "rows");
         Fail("the fast loop differs from the plain one");
       }

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The benchmark report (tools/bench_report.py) on small folders of made-up
 figures: operations and methods come from the runs, a goal whose figures
-are missing says so, the transpose goals judge their limits, the guide's
-speed table follows docs/performance.md, and bad input gets a one-line
-reason.  No benchmark runs; nothing is timed.
+are missing says so, the transpose goals judge their limits, the
+resampling kinds' goals judge theirs against Pillow's and OpenCV's runs at
+each level, the guide's speed table follows docs/performance.md, and bad
+input gets a one-line reason.  No benchmark runs; nothing is timed.
 
     bench_report_test.py            (from the repository's top folder or any other)
 """
@@ -25,7 +26,7 @@ BIG = "4096x4096"
 SMALL = "1920x1080"
 
 
-def gbench_json(times, order=None):
+def gbench_json(times, order=None, context=None):
     """Google Benchmark's JSON for one run: times maps "op/side/WxH" (or
     "floor/WxH") to a time, given in seconds so that ratios such as
     150 / 100 come out exact.  family_index follows order (default:
@@ -36,8 +37,16 @@ def gbench_json(times, order=None):
                    "family_index": names.index(n), "run_type": "aggregate",
                    "aggregate_name": "median", "repetitions": 5, "real_time": times[n],
                    "time_unit": "s"} for n in names]
-    return {"context": {"date": "2026-12-25T10:00:00+00:00", "pt_best_level": "avx2",
-                        "pt_opencv": "4.6.0"}, "benchmarks": benchmarks[::-1]}
+    return {"context": context or {"date": "2026-12-25T10:00:00+00:00", "pt_best_level": "avx2",
+                                   "pt_opencv": "4.6.0"}, "benchmarks": benchmarks[::-1]}
+
+
+PILLOW_CONTEXT = {"date": "2026-12-25T10:01:00+00:00", "pt_peer": "pillow", "pt_pillow": "9.4.0"}
+
+
+def pillow_json(times):
+    """pillow_bench.py's JSON: times maps "op/pillow/WxH" to seconds."""
+    return gbench_json(times, context=PILLOW_CONTEXT)
 
 
 def method_json(width, height, methods, calls=7):
@@ -74,10 +83,16 @@ GUIDE = "# Guide\n\n## Speed\n\n{begin}\nold lines\n{end}\n\nHand-written words.
 class Folder:
     """A bench folder in a temporary directory, with a guide beside it."""
 
-    def __init__(self, runs, methods=None, runinfo=RUNINFO):
+    def __init__(self, runs, methods=None, runinfo=RUNINFO, pillow=(), paths=None):
+        """pillow: Pillow's runs in order; paths: {label: runs}."""
         self.dir = tempfile.mkdtemp(prefix="bench_report_test.")
         for r, ms in enumerate(runs, 1):
             self.put(f"main-{r}.json", json.dumps(gbench_json(ms)))
+        for r, ms in enumerate(pillow, 1):
+            self.put(f"pillow-{r}.json", json.dumps(pillow_json(ms)))
+        for label, path_runs in (paths or {}).items():
+            for r, ms in enumerate(path_runs, 1):
+                self.put(f"path-{label}-{r}.json", json.dumps(gbench_json(ms)))
         for size, figures in (methods or {}).items():
             w, h = size.split("x")
             self.put(f"methods-{size}.json", json.dumps(method_json(int(w), int(h), figures)))
@@ -207,6 +222,98 @@ class Goals(unittest.TestCase):
                       f"transverse/opencv/{BIG} |", goals)
         self.assertIn(f"transverse at {BIG}", err)
         self.assertIn("| vor_Rotate | - | **not measured** |", goals)
+
+
+def goal_row(report, size, label):
+    """(ratio cell, verdict, note) of the one goal row for label at size."""
+    rows = [g for g in table_rows(report, "## Goals") if f"| {size} | {label} |" in g]
+    if len(rows) != 1:
+        raise AssertionError(f"{len(rows)} goal rows for {label} at {size}")
+    cells = rows[0].split(" | ")
+    return cells[3], cells[4], cells[5].rstrip(" |")
+
+
+def kinds_run(size, figures):
+    """One run's times at size: figures maps "op/side" to a time."""
+    return dict({f"floor/{size}": 1.0}, **{f"{k}/{size}": v for k, v in figures.items()})
+
+
+class ResamplingGoals(unittest.TestCase):
+    def report(self, main, pillow=(), paths=None):
+        folder = Folder(main, pillow=pillow, paths=paths)
+        self.addCleanup(folder.close)
+        return folder.write()[0]
+
+    # (case, ours, OpenCV, Pillow or None for no Pillow run; the ratio
+    # cell, the verdict and words of the note)
+    NEAREST = [
+        ("Pillow faster and ahead of ours", 100, 150, 90, "1.11 × the faster peer", "**no**",
+         "faster peer: Pillow"),
+        ("level with the faster peer is met", 100, 150, 100, "1.00 × the faster peer", "yes",
+         "faster peer: Pillow"),
+        ("OpenCV faster and ahead of ours", 100, 99, 200, "1.01 × the faster peer", "**no**",
+         "faster peer: OpenCV"),
+        ("ahead of both", 100, 125, 200, "0.80 × the faster peer", "yes", "faster peer: OpenCV"),
+        ("no Pillow run", 100, 150, None, "-", "**not measured**",
+         f"no figures: near30px/pillow/{BIG}"),
+    ]
+
+    def test_nearest_against_the_faster_peer(self):
+        for name, ours, opencv, pillow, cell, verdict, note in self.NEAREST:
+            with self.subTest(name):
+                main = kinds_run(BIG, {"near30px/ours": ours, "near30px/opencv": opencv})
+                peer = [{f"near30px/pillow/{BIG}": pillow}] if pillow else []
+                self.assertEqual(goal_row(self.report([main], peer), BIG, "near30px"),
+                                 (cell, verdict, note))
+
+    def test_bicubic_against_opencv_alone(self):
+        # (case, ours, OpenCV, Pillow, verdict): a faster Pillow changes nothing.
+        cases = [("level with OpenCV is met", 100, 100, 50, "yes"),
+                 ("behind OpenCV", 101, 100, 500, "**no**")]
+        for name, ours, opencv, pillow, verdict in cases:
+            with self.subTest(name):
+                main = kinds_run(SMALL, {"cubic30px/ours": ours, "cubic30px/opencv": opencv})
+                report = self.report([main], [{f"cubic30px/pillow/{SMALL}": pillow}])
+                self.assertEqual(goal_row(report, SMALL, "cubic30px")[1], verdict)
+
+    def test_the_search_against_its_own_kinds_rotation(self):
+        # Each kind's rotation takes another time, so a search judged
+        # against the wrong one gets the other verdict.
+        rotations = {"near30px/ours": 100, "rot30px/ours": 1000, "cubic30px/ours": 2000}
+        cases = [("nearest at 5% is met", "straighten30nearest", 5, "5% of near30px", "yes"),
+                 ("nearest over 5%", "straighten30nearest", 6, "6% of near30px", "**no**"),
+                 ("bilinear over 5%", "straighten30bilinear", 51, "5.1% of rot30px", "**no**"),
+                 ("bicubic at 5% is met", "straighten30bicubic", 100, "5% of cubic30px", "yes")]
+        for name, search, time, cell, verdict in cases:
+            with self.subTest(name):
+                main = kinds_run(SMALL, dict(rotations, **{f"{search}/ours": time}))
+                self.assertEqual(goal_row(self.report([main]), SMALL, search)[:2], (cell, verdict))
+
+    def test_judged_at_sse2_from_its_own_runs(self):
+        # The best level meets the goal and SSE2 does not; Pillow's run
+        # counts for both.
+        main = kinds_run(BIG, {"near30px/ours": 100, "near30px/opencv": 200})
+        sse2 = kinds_run(BIG, {"near30px/ours": 250, "near30px/opencv": 200})
+        peer = [{f"near30px/pillow/{BIG}": 300}]
+        report = self.report([main], peer, paths={"sse2": [sse2]})
+        self.assertEqual(goal_row(report, BIG, "near30px")[:2], ("0.50 × the faster peer", "yes"))
+        self.assertEqual(goal_row(report, BIG, "near30px at sse2")[:2],
+                         ("1.25 × the faster peer", "**no**"))
+        without = self.report([main], peer)
+        self.assertEqual(goal_row(without, BIG, "near30px at sse2")[1:],
+                         ("**not measured**", "no figures: no sse2 runs"))
+
+    def test_pillow_runs_paired_with_the_main_run_of_their_number(self):
+        # Each run slower than the last on both sides: paired by number
+        # every ratio is 1, paired any other way they spread.
+        times = (100, 200, 300, 400)
+        runs = [kinds_run(BIG, {"near30px/ours": t, "near30px/opencv": 10 * t}) for t in times]
+        peer = [{f"near30px/pillow/{BIG}": t} for t in times]
+        report = self.report(runs, peer)
+        self.assertEqual(goal_row(report, BIG, "near30px")[0], "1.00 × the faster peer")
+        result = [r for r in table_rows(report, "## Results (ns per pixel, median over the runs)")
+                  if f"| {BIG} | near30px |" in r]
+        self.assertEqual(result[0].split(" | ")[8].rstrip(" |"), "1.00", result)
 
 
 class GuideTable(unittest.TestCase):
@@ -360,6 +467,22 @@ class BadInput(unittest.TestCase):
             with self.subTest(sorted(methods)):
                 self.folder.put("m.json", json.dumps(method_json(64, 48, methods, 1)))
                 status, _, err = self.folder.tool("check", self.folder.path("m.json"))
+                self.assertEqual(status, 0 if accepted else 2, err)
+
+    def test_pillow_runs_for_check(self):
+        # (case, times, accepted): every operation at every size, Pillow's side alone.
+        whole = {f"{op}/pillow/{size}": 0.5 for op in ("near30px", "cubic30px")
+                 for size in (SMALL, BIG)}
+        gap = dict(whole)
+        del gap[f"cubic30px/pillow/{BIG}"]
+        ours = dict(whole, **{f"near30px/ours/{BIG}": 0.5})
+        zero = dict(whole, **{f"near30px/pillow/{BIG}": 0.0})
+        for name, times, accepted in [("whole", whole, True), ("a size without an operation",
+                                                                 gap, False),
+                                      ("a figure of ours", ours, False), ("a zero", zero, False)]:
+            with self.subTest(name):
+                self.folder.put("p.json", json.dumps(pillow_json(times)))
+                status, _, err = self.folder.tool("check", self.folder.path("p.json"))
                 self.assertEqual(status, 0 if accepted else 2, err)
 
     def test_ortho_runs_for_check(self):
