@@ -14,6 +14,7 @@
 
 #include "fp_model.h"
 #include "rotate.h"
+#include "rotate_plain.h"
 #include "trans_error.h"
 
 namespace {
@@ -23,29 +24,6 @@ void BackgroundFromColor(uint32_t Bgc, uint8_t background[3]) {
   background[0] = uint8_t(Bgc);
   background[1] = uint8_t(Bgc >> 8);
   background[2] = uint8_t(Bgc >> 16);
-}
-
-// A position's integer part, truncated toward zero, and its fraction
-// x - whole.  False when x is not a number or the integer part does not fit
-// 32 bits: the pixel is then the background pixel.
-bool PlainSplit(double x, int32_t* whole, double* fraction) {
-  if (!(x > -2147483649.0 && x < 2147483648.0)) return false;
-  *whole = int32_t(x);
-  *fraction = x - double(*whole);
-  return true;
-}
-
-// Source pixel (p, q) of the rotation frame, or the background pixel when it
-// lies outside the srcW x srcH source.
-void PlainSample(const uint8_t* source, int32_t srcW, int32_t srcH, int64_t p, int64_t q,
-                 const uint8_t background[3], uint8_t sample[3]) {
-  if (p < 0 || p >= srcW || q < 0 || q >= srcH) {
-    std::memcpy(sample, background, 3);
-    return;
-  }
-  const uint64_t offset =
-      uint64_t(int64_t(srcH) - 1 - q) * DibStride24(srcW) + 3 * uint64_t(int64_t(srcW) - 1 - p);
-  std::memcpy(sample, source + offset, 3);
 }
 
 // The cubic convolution kernel with a = -0.5, as the page writes it:
