@@ -35,15 +35,15 @@ ROWS = [("rot30px", FILTERS.BILINEAR), ("near30px", FILTERS.NEAREST),
         ("cubic30px", FILTERS.BICUBIC)]
 
 
-def read_picture(spec):
+def read_picture(given):
     """W:H:FILE -> (size name, Image)."""
     try:
-        w, h, path = spec.split(":", 2)
+        w, h, path = given.split(":", 2)
         width, height = int(w), int(h)
         with open(path, "rb") as f:
             data = f.read()
     except (ValueError, OSError) as e:
-        raise SystemExit(f"pillow_bench: {spec}: {e}")
+        raise SystemExit(f"pillow_bench: {given}: {e}")
     if width <= 0 or height <= 0 or len(data) != 3 * width * height:
         raise SystemExit(f"pillow_bench: {path}: {len(data)} bytes, not a {width}x{height} picture")
     return f"{width}x{height}", Image.frombytes("RGB", (width, height), data)
@@ -72,7 +72,7 @@ def main(argv):
     args = parser.parse_args(argv)
     if args.repetitions < 1 or not args.min_time >= 0:
         parser.error("--repetitions at least 1, --min-time not negative")
-    pictures = [read_picture(spec) for spec in args.pictures]
+    pictures = [read_picture(given) for given in args.pictures]
     benchmarks = [(f"{op}/pillow/{size}", picture, resample)
                   for size, picture in pictures for op, resample in ROWS]
     times = {name: [] for name, _, _ in benchmarks}
