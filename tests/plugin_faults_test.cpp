@@ -16,44 +16,24 @@
 namespace {
 
 // Each row fails its own function and no other.
-enum FaultKind { kFaultMemory, kFaultGdi };
-
-struct Fault {
-  const char* name;
-  FaultKind kind;
-  MemFunction memory;  // for kFaultMemory
-  GdiFunction gdi;     // for kFaultGdi
-};
-
 const Fault kFaults[] = {
-    {"GlobalAlloc", kFaultMemory, kMemGlobalAlloc, kGdiFunctionCount},
-    {"GlobalReAlloc", kFaultMemory, kMemGlobalReAlloc, kGdiFunctionCount},
-    {"GetDC", kFaultGdi, kMemFunctionCount, kGdiGetDC},
-    {"CreateCompatibleDC", kFaultGdi, kMemFunctionCount, kGdiCreateCompatibleDC},
-    {"CreateCompatibleBitmap", kFaultGdi, kMemFunctionCount, kGdiCreateCompatibleBitmap},
-    {"CreateDIBitmap", kFaultGdi, kMemFunctionCount, kGdiCreateDIBitmap},
-    {"GetDIBits", kFaultGdi, kMemFunctionCount, kGdiGetDIBits},
+    MemoryFault("GlobalAlloc", kMemGlobalAlloc),
+    MemoryFault("GlobalReAlloc", kMemGlobalReAlloc),
+    GdiFault("GetDC", kGdiGetDC),
+    GdiFault("CreateCompatibleDC", kGdiCreateCompatibleDC),
+    GdiFault("CreateCompatibleBitmap", kGdiCreateCompatibleBitmap),
+    GdiFault("CreateDIBitmap", kGdiCreateDIBitmap),
+    GdiFault("GetDIBits", kGdiGetDIBits),
 };
 
 // The last trial makes more calls than any method makes of one function;
 // a loop that reaches it has not seen the end of the function's calls.
 constexpr long kMaxTrials = 50;
 
-void PrintTo(const Fault& f, std::ostream* out) { *out << f.name; }
-
-void Arm(const Fault& fault, long n, bool persistent) {
-  GdiCheckClearFaults();
-  MemCheckFailAt(0);
-  if (fault.kind == kFaultGdi) {
-    GdiCheckFailAt(fault.gdi, n, persistent);
-  } else {
-    MemCheckFailCallAt(fault.memory, n, persistent);
-  }
-}
-
 // Calls of the row's function since it was armed.
 long CallsReached(const Fault& fault) {
-  return fault.kind == kFaultGdi ? GdiCheckRead().calls[fault.gdi] : MemCheckCalls(fault.memory);
+  return fault.memory ? MemCheckCalls(fault.memoryFunction)
+                      : GdiCheckRead().calls[fault.gdiFunction];
 }
 
 // One row per method and failing function; every case of the method.
@@ -82,14 +62,13 @@ TEST_P(Faults, EveryFailureGivesNilMinus108AndLeavesNothingBehind) {
         MemCheck memBefore = MemCheckRead();
         GdiCheck gdiBefore = GdiCheckRead();
         HostLockStats locksBefore = HostLocks();
-        long callsBefore = fault.kind == kFaultGdi ? GdiCheckRead().calls[fault.gdi] : 0;
-        Arm(fault, n, persistent);
+        long callsBefore = fault.memory ? 0 : GdiCheckRead().calls[fault.gdiFunction];
+        FaultArm(fault, n, persistent);
         HostPicture result = CallPicture(row.method, self, arguments);
-        long injected = fault.kind == kFaultGdi ? GdiCheckFailedCalls() : MemCheckFailedCalls();
+        long injected = FaultInjected(fault);
         long reached = CallsReached(fault) - callsBefore;
         EXPECT_GE(reached, injected > 0 ? n : 0) << "a fault at call " << n << " of " << reached;
-        GdiCheckClearFaults();
-        MemCheckFailAt(0);
+        FaultClear();
         int32_t error = Error();
 
         ExpectFaultedOutcome(result, injected, error, expected);

@@ -218,22 +218,16 @@ TEST_F(Screen8, EachMethodEqualsThePixelCoreOfThePictureDrawnIn24BitsAndLeavesNo
 // (call 1, 2, ... until one is never reached), once and from then on, in
 // every method.  GetDeviceCaps failing reads as no bits, which takes the
 // same way.
-struct Screen8Fault {
-  const char* name;
-  bool memory;
-  MemFunction memoryFunction;
-  GdiFunction gdiFunction;
-};
-const Screen8Fault kScreen8Faults[] = {
-    {"GlobalAlloc", true, kMemGlobalAlloc, kGdiFunctionCount},
-    {"GlobalReAlloc", true, kMemGlobalReAlloc, kGdiFunctionCount},
-    {"GetDC", false, kMemFunctionCount, kGdiGetDC},
-    {"GetDeviceCaps", false, kMemFunctionCount, kGdiGetDeviceCaps},
-    {"CreateCompatibleDC", false, kMemFunctionCount, kGdiCreateCompatibleDC},
-    {"CreateDIBSection", false, kMemFunctionCount, kGdiCreateDIBSection},
-    {"CreateCompatibleBitmap", false, kMemFunctionCount, kGdiCreateCompatibleBitmap},
-    {"GetObjectA", false, kMemFunctionCount, kGdiGetObjectA},
-    {"GetDIBits", false, kMemFunctionCount, kGdiGetDIBits},
+const Fault kScreen8Faults[] = {
+    MemoryFault("GlobalAlloc", kMemGlobalAlloc),
+    MemoryFault("GlobalReAlloc", kMemGlobalReAlloc),
+    GdiFault("GetDC", kGdiGetDC),
+    GdiFault("GetDeviceCaps", kGdiGetDeviceCaps),
+    GdiFault("CreateCompatibleDC", kGdiCreateCompatibleDC),
+    GdiFault("CreateDIBSection", kGdiCreateDIBSection),
+    GdiFault("CreateCompatibleBitmap", kGdiCreateCompatibleBitmap),
+    GdiFault("GetObjectA", kGdiGetObjectA),
+    GdiFault("GetDIBits", kGdiGetDIBits),
 };
 
 // More calls than any method makes of one function.
@@ -248,7 +242,7 @@ TEST_F(Screen8, EachFailureGivesNilMinus108OrTheExactPictureAndLeavesNothingBehi
     for (const ArgCase& c : row.cases) {
       const Outcome expected = row.expect(&drawn, c.args);
       const bool refusedFirst = expected.refusedFirst;
-      for (const Screen8Fault& fault : kScreen8Faults) {
+      for (const Fault& fault : kScreen8Faults) {
         for (bool persistent : {false, true}) {
           long injectedRuns = 0;
           long n = 1;
@@ -257,15 +251,10 @@ TEST_F(Screen8, EachFailureGivesNilMinus108OrTheExactPictureAndLeavesNothingBehi
                          (persistent ? " and after" : " once"));
             MemCheck memBefore = MemCheckRead();
             GdiCheck gdiBefore = GdiCheckRead();
-            if (fault.memory) {
-              MemCheckFailCallAt(fault.memoryFunction, n, persistent);
-            } else {
-              GdiCheckFailAt(fault.gdiFunction, n, persistent);
-            }
+            FaultArm(fault, n, persistent);
             HostPicture result = CallPicture(row.method, self, ArgWords(c.args));
-            long injected = fault.memory ? MemCheckFailedCalls() : GdiCheckFailedCalls();
-            GdiCheckClearFaults();
-            MemCheckFailAt(0);
+            long injected = FaultInjected(fault);
+            FaultClear();
             int32_t error = Error();
             ExpectFaultedOutcome(result, injected, error, expected);
             HostPictureFree(result);

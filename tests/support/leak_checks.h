@@ -24,4 +24,44 @@ inline void ExpectNothingLeftBehind(const MemCheck& memBefore, const GdiCheck& g
   EXPECT_EQ(gdiAfter.palettesNotRestored, gdiBefore.palettesNotRestored);
 }
 
+// One function the fault tests fail: a kernel memory call or a GDI call.
+struct Fault {
+  const char* name;
+  bool memory;
+  MemFunction memoryFunction;  // when `memory`
+  GdiFunction gdiFunction;     // otherwise
+};
+
+inline Fault MemoryFault(const char* name, MemFunction f) {
+  return {name, true, f, kGdiFunctionCount};
+}
+inline Fault GdiFault(const char* name, GdiFunction f) {
+  return {name, false, kMemFunctionCount, f};
+}
+
+inline void PrintTo(const Fault& f, std::ostream* out) { *out << f.name; }
+
+// Makes call n of the fault's function fail (and every later one when
+// `persistent`), and no other.
+inline void FaultArm(const Fault& fault, long n, bool persistent) {
+  GdiCheckClearFaults();
+  MemCheckFailAt(0);
+  if (fault.memory) {
+    MemCheckFailCallAt(fault.memoryFunction, n, persistent);
+  } else {
+    GdiCheckFailAt(fault.gdiFunction, n, persistent);
+  }
+}
+
+// The calls that failed since the fault was armed.
+inline long FaultInjected(const Fault& fault) {
+  return fault.memory ? MemCheckFailedCalls() : GdiCheckFailedCalls();
+}
+
+// Every fault off.
+inline void FaultClear() {
+  GdiCheckClearFaults();
+  MemCheckFailAt(0);
+}
+
 #endif
